@@ -1,0 +1,21 @@
+"""Runs a command on a private Xvfb (optionally under a window manager: --wm NAME)
+and exits with its status."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession  # noqa: E402
+
+
+def main(argv):
+    manager = None
+    if argv[:1] == ["--wm"]:
+        manager, argv = argv[1], argv[2:]
+    with XSession(manager) as session:
+        return subprocess.run(argv, env=session.env).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
