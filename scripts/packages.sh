@@ -1,0 +1,28 @@
+# Sourced by the other scripts: installs the Debian packages a step needs, as root or
+# through sudo, or prints the exact apt-get line and stops.
+need_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo="sudo"
+    else
+      echo "Missing packages. Install them with:" >&2
+      echo "  sudo apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}" >/dev/null
+}
+
+# What building the program itself takes.
+BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev)
+# What showing it on a virtual display and taking its picture takes.
+XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
