@@ -64,6 +64,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual((out, err), ("", ""), "the program printed something")
 
     def expect_scene_drawn(self):
+        time.sleep(0.5)  # until a frame at the current size has surely been swapped
         shot = self.x.screenshot()
         # The squares all pass through the centre; the corners of a wide screen stay clear.
         self.assertEqual(shot.pixel(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2), WHITE)
