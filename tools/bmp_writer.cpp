@@ -1,0 +1,122 @@
+// bmp_writer.cpp: builds BMP files for samples and tests.
+#include "bmp_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+void put16(std::vector<unsigned char>& out, uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void put32(std::vector<unsigned char>& out, uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+void set32(std::vector<unsigned char>& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<unsigned char> buildBmp(const BmpSpec& spec) {
+  std::vector<unsigned char> out;
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, 0);  // file size, set below
+  put32(out, 0);  // reserved
+  put32(out, 0);  // pixel offset, set below
+
+  size_t infoStart = out.size();
+  put32(out, spec.headerSize);
+  if (spec.headerSize == 12) {
+    put16(out, static_cast<uint32_t>(spec.width));
+    put16(out, static_cast<uint32_t>(spec.height));
+    put16(out, spec.planes);
+    put16(out, spec.bitCount);
+  } else {
+    put32(out, static_cast<uint32_t>(spec.width));
+    put32(out, static_cast<uint32_t>(spec.height));
+    put16(out, spec.planes);
+    put16(out, spec.bitCount);
+    if (spec.headerSize >= 40) {
+      put32(out, spec.compression);
+      put32(out, static_cast<uint32_t>(spec.pixels.size()));
+      put32(out, 2835);  // 72 dpi
+      put32(out, 2835);
+      put32(out, spec.colorsUsed);
+      put32(out, 0);  // colours important
+    }
+  }
+  bool masksInHeader = spec.headerSize >= 52 && spec.headerSize != 64;
+  if (masksInHeader) {
+    size_t inHeader = spec.headerSize == 52 ? 3 : 4;
+    for (size_t i = 0; i < inHeader; i++) put32(out, i < spec.masks.size() ? spec.masks[i] : 0);
+    if (spec.headerSize >= 108) put32(out, spec.colorSpaceType);
+  }
+  // Whatever else a header holds (colour space, gamma, OS/2 extras) stays zero.
+  while (out.size() < infoStart + spec.headerSize) out.push_back(0);
+  if (!masksInHeader) {
+    for (uint32_t mask : spec.masks) put32(out, mask);
+  }
+
+  for (uint32_t color : spec.palette) {
+    out.push_back(static_cast<unsigned char>(color));
+    out.push_back(static_cast<unsigned char>(color >> 8));
+    out.push_back(static_cast<unsigned char>(color >> 16));
+    if (spec.headerSize != 12) out.push_back(0);
+  }
+  out.insert(out.end(), spec.gapBytes, 0);
+  size_t pixelStart = out.size();
+  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+
+  set32(out, 2, static_cast<uint32_t>(out.size()));
+  set32(out, 10, spec.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart)
+                                      : static_cast<uint32_t>(spec.pixelOffset));
+  return out;
+}
+
+std::vector<unsigned char> packRows(int width, int height, int bitCount,
+                                    const std::vector<uint32_t>& values) {
+  size_t stride = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
+  std::vector<unsigned char> out(stride * height, 0);
+  for (int y = 0; y < height; y++) {
+    unsigned char* row = out.data() + y * stride;
+    for (int x = 0; x < width; x++) {
+      uint32_t value = values.at(static_cast<size_t>(y) * width + x);
+      if (bitCount < 8) {
+        size_t bit = static_cast<size_t>(x) * bitCount;
+        row[bit / 8] |= static_cast<unsigned char>(value << (8 - bitCount - bit % 8));
+      } else if (bitCount == 24) {
+        row[x * 3 + 0] = static_cast<unsigned char>(value);        // blue
+        row[x * 3 + 1] = static_cast<unsigned char>(value >> 8);   // green
+        row[x * 3 + 2] = static_cast<unsigned char>(value >> 16);  // red
+      } else {
+        for (int i = 0; i < bitCount / 8; i++) {
+          row[x * (bitCount / 8) + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+bool writeBmp24(const char* fileName, const RgbImage& image) {
+  std::vector<uint32_t> values(static_cast<size_t>(image.width) * image.height);
+  for (size_t i = 0; i < values.size(); i++) {
+    const unsigned char* rgb = image.data + i * 3;
+    values[i] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  BmpSpec spec;
+  spec.width = image.width;
+  spec.height = image.height;  // bottom row first, as RgbImage keeps it
+  spec.pixels = packRows(image.width, image.height, 24, values);
+  std::vector<unsigned char> bytes = buildBmp(spec);
+
+  FILE* file = std::fopen(fileName, "wb");
+  if (!file) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
