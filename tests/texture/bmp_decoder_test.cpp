@@ -1,0 +1,522 @@
+// bmp_decoder_test.cpp: the BMP decoder on small files made with the
+// project's writer: one for each variant it reads, one for each refusal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+#include "bmp_writer.h"
+#include "texture/bmp_decoder.h"
+
+namespace {
+
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6 };
+
+constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
+constexpr uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
+constexpr uint32_t kBlack = 0x000000;  // what the decoder paints where a file defines nothing
+
+// A 3x2 picture, bottom row first; odd width so 24- and 8-bit rows need padding.
+const std::vector<uint32_t> kPicture = {0xFF0000, 0x00FF00, 0x0000FF,
+                                        0x123456, 0xFFFFFF, 0x808080};
+const std::vector<uint32_t> kPicture4 = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF};
+
+std::vector<uint32_t> topRowFirst(const std::vector<uint32_t>& pixels, int width) {
+  std::vector<uint32_t> out;
+  for (size_t row = pixels.size() / width; row-- > 0;) {
+    out.insert(out.end(), pixels.begin() + row * width, pixels.begin() + (row + 1) * width);
+  }
+  return out;
+}
+
+std::vector<uint32_t> lookUp(const std::vector<uint32_t>& palette, const std::vector<uint32_t>& indices) {
+  std::vector<uint32_t> out;
+  for (uint32_t index : indices) out.push_back(palette.at(index));
+  return out;
+}
+
+std::vector<uint32_t> grey16() {
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 16; i++) palette.push_back(0x111111 * i);
+  return palette;
+}
+
+std::vector<uint32_t> palette256() {
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 256; i++) palette.push_back(i << 16 | (255 - i) << 8 | ((i * 7) & 255));
+  return palette;
+}
+
+BmpSpec spec(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression = kRgb) {
+  BmpSpec s;
+  s.headerSize = headerSize;
+  s.width = width;
+  s.height = height;
+  s.bitCount = bitCount;
+  s.compression = compression;
+  return s;
+}
+
+BmpSpec truecolor24(uint32_t headerSize = 40) {
+  BmpSpec s = spec(headerSize, 3, 2, 24);
+  s.pixels = packRows(3, 2, 24, kPicture);
+  return s;
+}
+
+// A 3x2 picture of 16- or 32-bit words with the given masks.
+BmpSpec bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
+                  const std::vector<uint32_t>& words, uint32_t compression = kBitfields) {
+  BmpSpec s = spec(headerSize, 3, 2, bitCount, compression);
+  s.masks = std::move(masks);
+  s.pixels = packRows(3, 2, bitCount, words);
+  return s;
+}
+
+BmpSpec paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> palette,
+                 const std::vector<uint32_t>& indices, int width = 3, int height = 2) {
+  BmpSpec s = spec(headerSize, width, height, bitCount);
+  s.colorsUsed = headerSize >= 40 ? static_cast<uint32_t>(palette.size()) : 0;
+  s.palette = std::move(palette);
+  s.pixels = packRows(width, height, bitCount, indices);
+  return s;
+}
+
+BmpSpec rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
+  BmpSpec s = spec(40, width, height, compression == kRle8 ? 8 : 4, compression);
+  s.palette = kPicture4;
+  s.colorsUsed = 4;
+  s.pixels = std::move(stream);
+  return s;
+}
+
+struct DecodeCase {
+  std::string name;
+  std::vector<unsigned char> file;
+  int width;
+  int height;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, bottom row first
+};
+
+std::vector<DecodeCase> decodeCases() {
+  std::vector<DecodeCase> cases;
+  auto add = [&](std::string name, const BmpSpec& s, int width, int height, std::vector<uint32_t> pixels) {
+    cases.push_back({std::move(name), buildBmp(s), width, height, std::move(pixels)});
+  };
+
+  // Header sizes.
+  for (uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
+    add("Truecolor24Header" + std::to_string(headerSize), truecolor24(headerSize), 3, 2, kPicture);
+  }
+  add("Os2v1Truecolor24", truecolor24(12), 3, 2, kPicture);
+  {
+    const std::vector<uint32_t> indices = {200, 1, 255, 0, 128, 77};
+    for (uint32_t headerSize : {12u, 16u, 40u, 64u, 108u, 124u}) {
+      add("Paletted8Header" + std::to_string(headerSize), paletted(headerSize, 8, palette256(), indices), 3, 2,
+          lookUp(palette256(), indices));
+    }
+  }
+
+  // Every indexed depth, including the indexed depth 2.
+  {
+    const std::vector<uint32_t> ones = {1, 0, 1, 0, 1, 1};
+    add("Paletted1", paletted(40, 1, {0x102030, 0xF0E0D0}, ones), 3, 2, lookUp({0x102030, 0xF0E0D0}, ones));
+    const std::vector<uint32_t> twos = {1, 2, 3, 3, 0, 1};
+    add("Paletted2", paletted(40, 2, kPicture4, twos), 3, 2, lookUp(kPicture4, twos));
+    const std::vector<uint32_t> fours = {15, 2, 9, 3, 0, 10};
+    add("Paletted4", paletted(40, 4, grey16(), fours), 3, 2, lookUp(grey16(), fours));
+    add("Os2v2Paletted4", paletted(64, 4, grey16(), fours), 3, 2, lookUp(grey16(), fours));
+    // 1-bit rows of 33 pixels span five bytes: checks bit order across bytes.
+    std::vector<uint32_t> wide(33 * 2);
+    for (size_t i = 0; i < wide.size(); i++) wide[i] = (i % 3 == 0 || i == 32) ? 1 : 0;
+    add("Paletted1Wide", paletted(40, 1, {0x000000, 0xFFFFFF}, wide, 33, 2), 33, 2,
+        lookUp({0x000000, 0xFFFFFF}, wide));
+  }
+
+  // Row order and placement.
+  {
+    BmpSpec s = truecolor24();
+    s.height = -2;
+    s.pixels = packRows(3, 2, 24, topRowFirst(kPicture, 3));
+    add("TopDown24", s, 3, 2, kPicture);
+    // Unpadded rows that still need reordering.
+    std::vector<uint32_t> wide(4 * 3);
+    for (size_t i = 0; i < wide.size(); i++) wide[i] = static_cast<uint32_t>(i * 0x0A0B0C);
+    BmpSpec unpadded = spec(40, 4, -3, 24);
+    unpadded.pixels = packRows(4, 3, 24, topRowFirst(wide, 4));
+    add("TopDown24Unpadded", unpadded, 4, 3, wide);
+    BmpSpec bottomUp = spec(40, 4, 3, 24);
+    bottomUp.pixels = packRows(4, 3, 24, wide);
+    add("BottomUp24Unpadded", bottomUp, 4, 3, wide);
+
+    const std::vector<uint32_t> indices = {1, 2, 3, 3, 0, 1};
+    BmpSpec topDown8 = paletted(40, 8, kPicture4, topRowFirst(indices, 3));
+    topDown8.height = -2;
+    add("TopDown8", topDown8, 3, 2, lookUp(kPicture4, indices));
+
+    BmpSpec gap = paletted(40, 8, kPicture4, indices);
+    gap.gapBytes = 37;
+    add("GapBeforePixels", gap, 3, 2, lookUp(kPicture4, indices));
+
+    BmpSpec noLastPadding = truecolor24();
+    noLastPadding.pixels.resize(noLastPadding.pixels.size() - 3);
+    add("LastRowWithoutPadding", noLastPadding, 3, 2, kPicture);
+  }
+
+  // Palettes shorter and longer than the bit count allows.
+  {
+    const std::vector<uint32_t> indices = {0, 1, 2, 5, 255, 1};
+    add("ShortPaletteIndicesBeyondAreBlack", paletted(40, 8, {0xAA0000, 0x00BB00}, indices), 3, 2,
+        {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
+    BmpSpec os2Short = paletted(12, 8, {0xAA0000, 0x00BB00}, indices);
+    add("Os2v1ShortPaletteEndsAtPixels", os2Short, 3, 2, {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
+
+    std::vector<uint32_t> big = palette256();
+    for (uint32_t i = 0; i < 44; i++) big.push_back(0xFFFFFF);
+    add("OversizedPalette300", paletted(40, 8, big, {0, 255, 7, 8, 9, 10}), 3, 2,
+        lookUp(palette256(), {0, 255, 7, 8, 9, 10}));
+    add("OversizedPaletteFor1Bit", paletted(40, 1, {0x102030, 0xF0E0D0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {1, 0, 1, 0, 1, 1}),
+        3, 2, lookUp({0x102030, 0xF0E0D0}, {1, 0, 1, 0, 1, 1}));
+    BmpSpec truecolorWithPalette = truecolor24();
+    truecolorWithPalette.palette = palette256();
+    truecolorWithPalette.colorsUsed = 256;
+    add("Truecolor24WithPalette", truecolorWithPalette, 3, 2, kPicture);
+  }
+
+  // Default 16- and 32-bit layouts; the spare bits are ignored.
+  {
+    BmpSpec s = spec(40, 3, 2, 16);
+    s.pixels = packRows(3, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, 0x4210});
+    add("Default16Is555", s, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x848484});
+    BmpSpec s32 = spec(40, 3, 2, 32);
+    s32.pixels = packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
+    add("Default32IsXrgb", s32, 3, 2, kPicture);
+    BmpSpec v5Rgb = s32;
+    v5Rgb.headerSize = 124;
+    v5Rgb.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};  // only for bitfields
+    add("V5MasksIgnoredWithoutBitfields", v5Rgb, 3, 2, kPicture);
+    BmpSpec linked = truecolor24(124);
+    linked.colorSpaceType = kProfileLinked;
+    add("V5LinkedProfileIgnored", linked, 3, 2, kPicture);
+  }
+
+  // Bitfields: masks after a 40-byte header or inside later ones, any width,
+  // scaled with rounding.
+  {
+    add("Bitfields565", bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410, 0xFFFF, 0}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0xFFFFFF, 0x000000});
+    // 2-3-1 bits: 1/3 -> 85, 3/7 -> 109.3 -> 109, 4/7 -> 145.7 -> 146.
+    add("Bitfields231Rounded", bitfields(40, 16, {0x30, 0x0E, 0x01}, {0x10 | 0x06 | 0x01, 0x20 | 0x08, 0x3F, 0, 0x30, 0x0E}),
+        3, 2, {0x556DFF, 0xAA9200, 0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00});
+    add("BitfieldsZeroMaskGivesZero", bitfields(40, 16, {0xFF00, 0x00FF, 0}, {0xFFFF, 0x1234, 0x00FF, 0, 0xFF00, 0x8080}),
+        3, 2, {0xFFFF00, 0x123400, 0x00FF00, 0x000000, 0xFF0000, 0x808000});
+    // 11-11-10 bits use the whole word: 1024/2047 -> 127.56 -> 128, 512/1023 -> 127.62 -> 128.
+    add("Bitfields32AllBitsUsed",
+        bitfields(40, 32, {0xFFE00000, 0x001FFC00, 0x000003FF},
+                  {0xFFE00000, 0x001FFC00, 0x000003FF, 0x80000000u | (1024u << 10) | 512u, 0xFFFFFFFF, 0}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF, 0x000000});
+    // 7-18-7 bits: 1/127 -> 2, 131072/262143 -> 127.5005 -> 128, 64/127 -> 128.504 -> 129.
+    add("Bitfields7187", bitfields(40, 32, {0xFE000000, 0x01FFFF80, 0x0000007F}, {0xFE000000, 0x01FFFF80, 0x7F, 0, 0xFFFFFFFF, 0x03000040}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x028081});
+    add("Header52MasksInHeader", bitfields(52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFFFFFF, 0x808080}),
+        3, 2, kPicture);
+    add("Header56AlphaMaskInHeader",
+        bitfields(56, 32, {0xFF000000, 0x0000FF00, 0x000000FF, 0x00FF0000}, {0xFF000000, 0xFF00, 0xFF, 0x12003456, 0xFFFFFFFF, 0x80008080}),
+        3, 2, kPicture);
+    add("V4Bitfields4444", bitfields(108, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xFF00, 0x00F0, 0x000F, 0x0123, 0xFFFF, 0x0888}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0x888888});
+    add("V5Bitfields1010102", bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {0x3FF00000, 0x000FFC00, 0x3FF, 0, 0xFFFFFFFF, 0x20080200}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080});
+    add("AlphaBitfieldsAfter40ByteHeader",
+        bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x12345600, 0xFFFFFFFF, 0x80808000}, kAlphaBitfields),
+        3, 2, kPicture);
+  }
+
+  // RLE. Index 0 (0x102030) differs from the black of undefined pixels.
+  const uint32_t p0 = kPicture4[0], p1 = kPicture4[1], p2 = kPicture4[2], p3 = kPicture4[3];
+  add("Rle8AllCodes",
+      rle(kRle8, 5, 4,
+          {0x02, 0x01,                          // run of two 1s
+           0x00, 0x03, 0x02, 0x03, 0x00, 0x00,  // absolute 2 3 0, padded to 16 bits
+           0x00, 0x00,                          // end of line
+           0x00, 0x02, 0x02, 0x01,              // delta: skip row 1, resume at x=2 in row 2
+           0x03, 0x03, 0x00, 0x00,              // run of three 3s, end of line
+           0x05, 0x02,                          // run of five 2s
+           0x00, 0x01,                          // end of bitmap
+           0x05, 0x03}),                        // after the end: ignored
+      5, 4,
+      {p1, p1, p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, p3, p3, p3, p2, p2, p2, p2, p2});
+  add("Rle4AllCodes",
+      rle(kRle4, 5, 4,
+          {0x02, 0x11,                    // run of two 1s
+           0x00, 0x03, 0x23, 0x00,        // absolute 2 3 0
+           0x00, 0x00,                    // end of line
+           0x00, 0x02, 0x02, 0x01,        // delta
+           0x03, 0x33, 0x00, 0x00,        // three 3s, end of line
+           0x05, 0x21,                    // alternating 2 1 2 1 2
+           0x00, 0x01}),
+      5, 4,
+      {p1, p1, p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, p3, p3, p3, p2, p1, p2, p1, p2});
+  add("Rle4AbsoluteOddBytesPadded",
+      rle(kRle4, 5, 2, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00, 0x05, 0x30, 0x00, 0x01}), 5, 2,
+      {p1, p2, p3, p1, p2, p3, p0, p3, p0, p3});
+  add("Rle8AbsoluteOddLengthPadded",
+      rle(kRle8, 3, 2, {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x01}), 3, 2,
+      {p1, p2, p3, p1, p1, p1});
+  add("RleTruncatedKeepsWhatWasDecoded", rle(kRle8, 4, 2, {0x04, 0x01, 0x00, 0x00, 0x02, 0x02}), 4, 2,
+      {p1, p1, p1, p1, p2, p2, kBlack, kBlack});
+  add("RleRunPastRowEndIsClipped", rle(kRle8, 3, 2, {0x05, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01}), 3, 2,
+      {p1, p1, p1, p2, p2, p2});
+  add("RleAbsolutePastRowEndIsClipped",
+      rle(kRle8, 2, 2, {0x00, 0x04, 0x01, 0x02, 0x03, 0x01, 0x00, 0x00, 0x02, 0x03, 0x00, 0x01}), 2, 2,
+      {p1, p2, p3, p3});
+  add("RleDeltaOutOfPictureStops", rle(kRle8, 2, 2, {0x02, 0x01, 0x00, 0x02, 0x05, 0x05, 0x02, 0x03, 0x00, 0x01}), 2, 2,
+      {p1, p1, kBlack, kBlack});
+  add("RleDeltaRightWithinRow", rle(kRle4, 4, 1, {0x01, 0x10, 0x00, 0x02, 0x02, 0x00, 0x01, 0x30, 0x00, 0x01}), 4, 1,
+      {p1, kBlack, kBlack, p3});
+
+  // Bigger pictures, so rows pass through the bounce buffer in several chunks.
+  {
+    const int width = 1001, height = 150;
+    std::vector<uint32_t> truecolor(width * height), indices(width * height);
+    for (int i = 0; i < width * height; i++) {
+      truecolor[i] = static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF;
+      indices[i] = static_cast<uint32_t>(i * 7 + i / width) & 255;
+    }
+    BmpSpec s = spec(40, width, -height, 24);
+    s.pixels = packRows(width, height, 24, topRowFirst(truecolor, width));
+    add("ManyChunksTopDown24", s, width, height, truecolor);
+    add("ManyChunks8", paletted(40, 8, palette256(), indices, width, height), width, height,
+        lookUp(palette256(), indices));
+  }
+  return cases;
+}
+
+struct RefuseCase {
+  std::string name;
+  std::vector<unsigned char> file;
+  const char* reason;
+};
+
+std::vector<RefuseCase> refuseCases() {
+  std::vector<RefuseCase> cases;
+  auto add = [&](std::string name, const BmpSpec& s, const char* reason) {
+    cases.push_back({std::move(name), buildBmp(s), reason});
+  };
+  auto withHeader = [](uint32_t headerSize, uint32_t compression, uint16_t bitCount) {
+    BmpSpec s = truecolor24(headerSize);
+    s.compression = compression;
+    s.bitCount = bitCount;
+    return s;
+  };
+
+  add("EmbeddedJpeg", withHeader(124, kJpeg, 0), "embedded JPEG is not supported");
+  add("EmbeddedPng", withHeader(40, kPng, 0), "embedded PNG is not supported");
+  add("Os2Huffman1D", withHeader(64, 3, 1), "Huffman 1D compression is not supported");
+  add("Os2Rle24", withHeader(64, 4, 24), "RLE24 compression is not supported");
+  add("UnknownCompression7", withHeader(40, 7, 24), "unknown compression");
+  add("UnknownCompressionHuge", withHeader(40, 0x32776F6E, 24), "unknown compression");
+  add("AlphaBitfieldsInOs2Header", withHeader(64, kAlphaBitfields, 32), "unknown compression");
+
+  for (uint16_t bitCount : {0, 3, 12, 48, 64, 30000}) {
+    add("BitCount" + std::to_string(bitCount), withHeader(40, kRgb, bitCount), "unsupported bit count");
+  }
+  add("Rle8With4Bits", withHeader(40, kRle8, 4), "bit count does not suit the compression");
+  add("Rle4With8Bits", withHeader(40, kRle4, 8), "bit count does not suit the compression");
+  add("BitfieldsWith24Bits", withHeader(40, kBitfields, 24), "bit count does not suit the compression");
+  add("BitfieldsWith8Bits", withHeader(40, kBitfields, 8), "bit count does not suit the compression");
+
+  for (uint16_t planes : {0, 2}) {
+    BmpSpec s = truecolor24();
+    s.planes = planes;
+    add("Planes" + std::to_string(planes), s, "bad number of planes");
+  }
+
+  const struct {
+    const char* name;
+    int32_t width, height;
+  } badSizes[] = {{"ZeroWidth", 0, 2}, {"ZeroHeight", 3, 0}, {"NegativeWidth", -3, 2},
+                  {"WidthOver32768", 32769, 1}, {"HeightOver32768", 1, 32769},
+                  {"TopDownHeightOver32768", 1, -32769}, {"MostNegativeHeight", 1, INT32_MIN}};
+  for (const auto& size : badSizes) {
+    BmpSpec s = truecolor24();
+    s.width = size.width;
+    s.height = size.height;
+    add(size.name, s, "width or height out of range");
+  }
+  {
+    BmpSpec os2 = truecolor24(12);
+    os2.width = 0;
+    add("Os2v1ZeroWidth", os2, "width or height out of range");
+  }
+  {
+    // The classic: a 60-byte file claiming 60000x60000 pixels.
+    BmpSpec s = spec(40, 60000, 60000, 24);
+    s.pixels = {1, 2, 3, 4, 5, 6};
+    add("Tiny60000x60000", s, "width or height out of range");
+    s.width = s.height = 32768;
+    add("Tiny32768x32768", s, "file too short for its pixel data");
+    BmpSpec r = rle(kRle8, 32768, 32768, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x01});
+    add("TinyRle32768x32768", r, "RLE data too short for the picture size");
+  }
+  {
+    BmpSpec s = truecolor24();
+    s.pixels.resize(s.pixels.size() - 4);
+    add("PixelDataOneByteShort", s, "file too short for its pixel data");
+    BmpSpec p = paletted(40, 1, {0, 0xFFFFFF}, {1, 0, 1, 0, 1, 1});
+    p.pixels.resize(4);
+    add("PixelDataMissingARow", p, "file too short for its pixel data");
+  }
+  {
+    BmpSpec s = truecolor24();
+    s.pixelOffset = 100000;
+    add("OffsetBeyondFile", s, "pixel data offset beyond the end of the file");
+    s.pixelOffset = 54 + 24;  // the file's own size: no byte there
+    add("OffsetAtEndOfFile", s, "pixel data offset beyond the end of the file");
+    s.pixelOffset = 20;
+    add("OffsetInsideHeader", s, "pixel data offset inside the headers");
+    s.pixelOffset = 0;
+    add("OffsetZero", s, "pixel data offset inside the headers");
+    BmpSpec b = bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0});
+    b.pixelOffset = 60;
+    add("OffsetInsideMasks", b, "pixel data offset inside the headers");
+  }
+  for (uint32_t headerSize : {0u, 24u, 66u, 200u}) {
+    BmpSpec s = truecolor24();
+    s.headerSize = headerSize;
+    add("HeaderSize" + std::to_string(headerSize), s, "unknown header size");
+  }
+  {
+    BmpSpec rleTopDown = rle(kRle8, 3, -2, {0x03, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01});
+    add("RleTopDown", rleTopDown, "top-down bitmap cannot be RLE-compressed");
+  }
+  {
+    BmpSpec embedded = truecolor24(124);
+    embedded.colorSpaceType = kProfileEmbedded;
+    add("V5EmbeddedProfile", embedded, "embedded colour profile is not supported");
+  }
+  add("MaskNotContiguous", bitfields(40, 16, {0xF0F0, 0x0F00, 0x000F}, {0, 0, 0, 0, 0, 0}), "colour mask is not contiguous");
+  add("MasksOverlap", bitfields(40, 16, {0xF800, 0x0FE0, 0x001F}, {0, 0, 0, 0, 0, 0}), "colour masks overlap");
+  add("AlphaMaskOverlaps",
+      bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000001FF}, {0, 0, 0, 0, 0, 0}), "colour masks overlap");
+  add("Mask16WiderThanPixel", bitfields(40, 16, {0x1F0000, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}),
+      "colour mask wider than the pixel");
+  return cases;
+}
+
+std::vector<unsigned char> cut(std::vector<unsigned char> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+// Files broken below the level of fields: cut short, or not a BMP at all.
+std::vector<RefuseCase> truncatedCases() {
+  std::vector<unsigned char> good = buildBmp(truecolor24());
+  std::vector<unsigned char> withMasks = buildBmp(bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}));
+  std::vector<unsigned char> notBmp = good;
+  notBmp[1] = 'A';
+  return {
+      {"Empty", {}, "file too short for a BMP header"},
+      {"FileHeaderOnly", cut(good, 14), "file too short for a BMP header"},
+      {"InfoHeaderCut", cut(good, 30), "file too short for its header"},
+      {"MasksCut", cut(withMasks, 14 + 40 + 8), "file too short for its colour masks"},
+      {"NotBmpMagic", notBmp, "not a BMP file"},
+  };
+}
+
+class DecodesVariant : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesVariant, FromMemoryAndFromFile) {
+  const DecodeCase& c = GetParam();
+  const char* reason = "not set";
+  RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
+  ASSERT_NE(image, nullptr) << reason;
+  EXPECT_EQ(reason, nullptr);
+  EXPECT_EQ(image->width, c.width);
+  EXPECT_EQ(image->height, c.height);
+  EXPECT_EQ(pixelsOf(*image), c.pixels);
+  freeRgbImage(image);
+
+  FileRead read = readBmpFileCapturingStderr(writeTempFile(c.name + ".bmp", c.file));
+  ASSERT_NE(read.image, nullptr) << read.stderrText;
+  EXPECT_EQ(read.stderrText, "");
+  EXPECT_EQ(read.image->width, c.width);
+  EXPECT_EQ(read.image->height, c.height);
+  EXPECT_EQ(pixelsOf(*read.image), c.pixels);
+  freeRgbImage(read.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, DecodesVariant, testing::ValuesIn(decodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+class RefusesFile : public testing::TestWithParam<RefuseCase> {};
+
+TEST_P(RefusesFile, WithItsReasonAndOneLineOnStderr) {
+  const RefuseCase& c = GetParam();
+  const char* reason = nullptr;
+  RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
+  EXPECT_EQ(image, nullptr);
+  freeRgbImage(image);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_STREQ(reason, c.reason);
+
+  std::string path = writeTempFile(c.name + ".bmp", c.file);
+  FileRead read = readBmpFileCapturingStderr(path);
+  EXPECT_EQ(read.image, nullptr);
+  freeRgbImage(read.image);
+  EXPECT_EQ(read.stderrText, "tumble: " + path + ": " + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, RefusesFile, testing::ValuesIn(refuseCases()),
+                         [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Truncated, RefusesFile, testing::ValuesIn(truncatedCases()),
+                         [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
+
+TEST(BmpDecoder, ReasonIsOptionalAndNullBytesAreRefused) {
+  std::vector<unsigned char> good = buildBmp(truecolor24());
+  RgbImage* image = decodeBmp(good.data(), good.size(), nullptr);
+  ASSERT_NE(image, nullptr);
+  freeRgbImage(image);
+
+  const char* reason = nullptr;
+  EXPECT_EQ(decodeBmp(nullptr, 100, &reason), nullptr);
+  EXPECT_NE(reason, nullptr);
+  EXPECT_EQ(decodeBmp(nullptr, 0, nullptr), nullptr);
+}
+
+TEST(BmpDecoder, EveryTruncationOfAGoodFileIsRefusedOrSane) {
+  // Cutting a file anywhere must never read past the cut or crash; RLE may
+  // keep a partial picture, uncompressed data may lose only its last padding.
+  std::vector<unsigned char> files[] = {
+      buildBmp(paletted(40, 8, kPicture4, {1, 2, 3, 3, 0, 1})),
+      buildBmp(rle(kRle4, 5, 2, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00, 0x05, 0x30, 0x00, 0x01})),
+      buildBmp(bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {1, 2, 3, 4, 5, 6})),
+  };
+  for (const auto& file : files) {
+    for (size_t size = 0; size < file.size(); size++) {
+      std::vector<unsigned char> part(file.begin(), file.begin() + size);  // exact-size heap block for ASan
+      const char* reason = nullptr;
+      RgbImage* image = decodeBmp(part.data(), part.size(), &reason);
+      if (image) {
+        EXPECT_EQ(reason, nullptr);
+        EXPECT_LE(image->width, 5);
+        EXPECT_LE(image->height, 2);
+      } else {
+        EXPECT_NE(reason, nullptr) << "size " << size;
+      }
+      freeRgbImage(image);
+    }
+  }
+}
+
+TEST(BmpDecoder, MissingFileIsReportedOnce) {
+  std::string path = testing::TempDir() + "tumble_no_such_file.bmp";
+  std::remove(path.c_str());
+  FileRead read = readBmpFileCapturingStderr(path);
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "tumble: " + path + ": cannot open file\n");
+}
+
+}  // namespace

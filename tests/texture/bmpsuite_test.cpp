@@ -1,0 +1,205 @@
+// bmpsuite_test.cpp: the decoder against the BMP Suite kept outside the
+// project (TUMBLE_BMPSUITE_DIR), one test per entry of its references.tsv.
+//   g/: must decode and equal a reference exactly.
+//   q/: must equal one of its references, or be refused with a reason.
+//   b/, x/: refused, or decoded to a sane size (and equal a reference if one is given).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+#include "texture/bmp_decoder.h"
+
+namespace {
+
+const std::string kSuiteDir = TUMBLE_BMPSUITE_DIR;
+
+struct SuiteEntry {
+  std::string bmp;                      // e.g. "g/pal1.bmp"
+  std::vector<std::string> references;  // e.g. "ppm/pal1.ppm"
+};
+
+bool suitePresent() {
+  std::ifstream table(kSuiteDir + "/references.tsv");
+  return table.good();
+}
+
+std::vector<SuiteEntry> readSuiteTable() {
+  std::vector<SuiteEntry> entries;
+  std::ifstream table(kSuiteDir + "/references.tsv");
+  std::string line;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    SuiteEntry entry;
+    size_t tab = line.find('\t');
+    entry.bmp = line.substr(0, tab);
+    if (tab != std::string::npos) {
+      std::stringstream list(line.substr(tab + 1));
+      std::string reference;
+      while (std::getline(list, reference, ',')) {
+        if (!reference.empty()) entry.references.push_back(reference);
+      }
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<unsigned char> readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM (P6) or PGM (P5) with maxval 255, top row first.
+struct Netpbm {
+  int width = 0, height = 0, channels = 0;
+  std::vector<unsigned char> samples;
+};
+
+bool readNetpbm(const std::string& path, Netpbm* out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> out->width >> out->height >> maxval;
+  if (!in || (magic != "P6" && magic != "P5") || maxval != 255) return false;
+  in.get();  // the single whitespace before the samples
+  out->channels = magic == "P6" ? 3 : 1;
+  out->samples.resize(static_cast<size_t>(out->width) * out->height * out->channels);
+  in.read(reinterpret_cast<char*>(out->samples.data()), static_cast<std::streamsize>(out->samples.size()));
+  return static_cast<size_t>(in.gcount()) == out->samples.size();
+}
+
+// These files store channels of unusual widths quantised from the suite's
+// source picture, and their references are that source rather than a decode
+// of the stored samples: pixels with equal samples scale, by any formula, to
+// values one off from the reference here and there (checked: rounding,
+// truncation and bit shifting all miss). They are held to within 1 per channel.
+const std::set<std::string> kReferencesFromSource = {
+    "q/rgb32-111110.bmp", "q/rgb32-7187.bmp", "q/rgba32-81284.bmp", "q/rgba32-61754.bmp"};
+
+// Empty if the picture equals the reference within tolerance per channel
+// (colour compared only where the reference's alpha, if any, is 255), else
+// what differs.
+std::string compareToReference(const RgbImage& image, const std::string& reference, int tolerance) {
+  Netpbm ppm;
+  if (!readNetpbm(kSuiteDir + "/" + reference, &ppm) || ppm.channels != 3) return "cannot read " + reference;
+  Netpbm alpha;
+  std::string alphaPath = kSuiteDir + "/" + reference.substr(0, reference.size() - 4) + ".alpha.pgm";
+  bool hasAlpha = std::ifstream(alphaPath).good();
+  if (hasAlpha && (!readNetpbm(alphaPath, &alpha) || alpha.width != ppm.width || alpha.height != ppm.height)) {
+    return "cannot read " + alphaPath;
+  }
+  if (image.width != ppm.width || image.height != ppm.height) {
+    return reference + ": size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+           " instead of " + std::to_string(ppm.width) + "x" + std::to_string(ppm.height);
+  }
+  for (int top = 0; top < ppm.height; top++) {
+    int bottom = ppm.height - 1 - top;  // the picture keeps its bottom row first
+    for (int x = 0; x < ppm.width; x++) {
+      size_t at = static_cast<size_t>(top) * ppm.width + x;
+      if (hasAlpha && alpha.samples[at] != 255) continue;
+      const unsigned char* want = &ppm.samples[at * 3];
+      const unsigned char* got = image.data + (static_cast<size_t>(bottom) * image.width + x) * 3;
+      if (std::abs(want[0] - got[0]) > tolerance || std::abs(want[1] - got[1]) > tolerance ||
+          std::abs(want[2] - got[2]) > tolerance) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s: pixel (%d, %d from top) is %d,%d,%d instead of %d,%d,%d",
+                      reference.c_str(), x, top, got[0], got[1], got[2], want[0], want[1], want[2]);
+        return text;
+      }
+    }
+  }
+  return "";
+}
+
+class SuiteFile : public testing::TestWithParam<SuiteEntry> {};
+
+TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
+  const SuiteEntry& entry = GetParam();
+  std::vector<unsigned char> bytes = readWholeFile(kSuiteDir + "/" + entry.bmp);
+  ASSERT_FALSE(bytes.empty()) << entry.bmp;
+  const char* reason = nullptr;
+  RgbImage* image = decodeBmp(bytes.data(), bytes.size(), &reason);
+
+  // The file entry must give the same result and, if it refuses, say so in one line.
+  FileRead read = readBmpFileCapturingStderr(kSuiteDir + "/" + entry.bmp);
+  EXPECT_EQ(read.image != nullptr, image != nullptr);
+  if (read.image && image) {
+    EXPECT_EQ(pixelsOf(*read.image), pixelsOf(*image));
+  }
+  if (!read.image) {
+    EXPECT_EQ(read.stderrText, "tumble: " + kSuiteDir + "/" + entry.bmp + ": " + (reason ? reason : "") + "\n");
+  }
+  freeRgbImage(read.image);
+
+  char category = entry.bmp[0];
+  if (!image) {
+    ASSERT_NE(reason, nullptr);
+    EXPECT_NE(category, 'g') << entry.bmp << " refused: " << reason;
+    if (category == 'q') RecordProperty("refused", reason);
+    return;
+  }
+  EXPECT_EQ(reason, nullptr);
+  EXPECT_GE(image->width, 1);
+  EXPECT_GE(image->height, 1);
+  EXPECT_LE(image->width, 32768);
+  EXPECT_LE(image->height, 32768);
+
+  if (entry.references.empty()) {
+    // Only bad files come without a reference; decoding them sanely is enough.
+    EXPECT_NE(category, 'g');
+    EXPECT_NE(category, 'q') << entry.bmp << " has no acceptable rendering but was decoded";
+  } else {
+    std::string mismatches;
+    bool matched = false;
+    for (const std::string& reference : entry.references) {
+      std::string difference = compareToReference(*image, reference, kReferencesFromSource.count(entry.bmp) ? 1 : 0);
+      if (difference.empty()) matched = true;
+      mismatches += "\n  " + difference;
+    }
+    EXPECT_TRUE(matched) << entry.bmp << " matches no reference:" << mismatches;
+  }
+  freeRgbImage(image);
+}
+
+std::vector<SuiteEntry> suiteEntries() { return suitePresent() ? readSuiteTable() : std::vector<SuiteEntry>(); }
+
+std::string testName(const testing::TestParamInfo<SuiteEntry>& info) {
+  std::string name;
+  for (char c : info.param.bmp.substr(0, info.param.bmp.size() - 4)) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteFile, testing::ValuesIn(suiteEntries()), testName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SuiteFile);
+
+TEST(BmpSuite, IsPresentAndEveryFileIsListed) {
+  if (!suitePresent()) GTEST_SKIP() << "BMP suite not found at " << kSuiteDir << "; its tests are skipped";
+  std::set<std::string> listed;
+  for (const SuiteEntry& entry : readSuiteTable()) listed.insert(entry.bmp);
+  for (const char* folder : {"g", "q", "b"}) {
+    DIR* dir = opendir((kSuiteDir + "/" + folder).c_str());
+    ASSERT_NE(dir, nullptr) << folder;
+    while (dirent* file = readdir(dir)) {
+      std::string name = file->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") {
+        EXPECT_TRUE(listed.count(std::string(folder) + "/" + name)) << folder << "/" << name << " has no entry";
+      }
+    }
+    closedir(dir);
+  }
+}
+
+}  // namespace

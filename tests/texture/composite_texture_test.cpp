@@ -1,0 +1,147 @@
+// composite_texture_test.cpp: RGBA composition of colour and alpha pictures,
+// and the guarded load that stays silent about missing files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+#include "bmp_writer.h"
+#include "texture/composite_texture.h"
+
+namespace {
+
+// A picture given as 0xRRGGBB values, bottom row first.
+struct Picture {
+  int width, height;
+  std::vector<uint32_t> pixels;
+};
+
+std::vector<unsigned char> rgbBytes(const Picture& picture) {
+  std::vector<unsigned char> bytes;
+  for (uint32_t p : picture.pixels) {
+    bytes.push_back(static_cast<unsigned char>(p >> 16));
+    bytes.push_back(static_cast<unsigned char>(p >> 8));
+    bytes.push_back(static_cast<unsigned char>(p));
+  }
+  return bytes;
+}
+
+// Composes into a buffer of exactly the promised size, so the address
+// sanitizer sees any write past it. Pixels come back as 0xRRGGBBAA.
+std::vector<uint32_t> compose(const Picture& color, const std::optional<Picture>& alpha) {
+  std::vector<unsigned char> colorBytes = rgbBytes(color);
+  std::vector<unsigned char> alphaBytes = alpha ? rgbBytes(*alpha) : std::vector<unsigned char>();
+  RgbImage colorImage{color.width, color.height, colorBytes.data()};
+  RgbImage alphaImage{alpha ? alpha->width : 0, alpha ? alpha->height : 0, alphaBytes.data()};
+  size_t count = static_cast<size_t>(color.width) * color.height;
+  std::unique_ptr<unsigned char[]> rgba(new unsigned char[count * 4]);
+  composeRgba(colorImage, alpha ? &alphaImage : nullptr, rgba.get());
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < count; i++) {
+    const unsigned char* p = &rgba[i * 4];
+    out.push_back(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+  }
+  return out;
+}
+
+struct ComposeCase {
+  std::string name;
+  Picture color;
+  std::optional<Picture> alpha;
+  std::vector<uint32_t> rgba;  // 0xRRGGBBAA, bottom row first
+};
+
+const Picture k2x2{2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}};
+const Picture k3x3{3, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606, 0x070707, 0x080808, 0x090909}};
+
+// A picture whose width is no multiple of any vector width, with varied channels.
+Picture patterned(int width, int height, uint32_t seed) {
+  Picture p{width, height, {}};
+  for (int i = 0; i < width * height; i++) p.pixels.push_back((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFF);
+  return p;
+}
+
+std::vector<uint32_t> pairedSameSize(const Picture& color, const Picture& alpha) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < color.pixels.size(); i++) out.push_back(color.pixels[i] << 8 | alpha.pixels[i] >> 16);
+  return out;
+}
+
+std::vector<ComposeCase> composeCases() {
+  Picture big = patterned(37, 29, 1), bigAlpha = patterned(37, 29, 99);
+  return {
+      // Only red counts: cyan alpha is fully transparent.
+      {"AlphaFromRedOnly", k2x2, Picture{2, 2, {0x00FFFF, 0xFF0000, 0x80FF00, 0x01FFFF}},
+       {0x11223300, 0x445566FF, 0x77889980, 0xAABBCC01}},
+      {"AlphaMissingIsOpaque", k2x2, std::nullopt, {0x112233FF, 0x445566FF, 0x778899FF, 0xAABBCCFF}},
+      {"BlackAlpha", k2x2, Picture{2, 2, {0, 0, 0, 0}}, {0x11223300, 0x44556600, 0x77889900, 0xAABBCC00}},
+      {"WhiteAlpha", k2x2, Picture{2, 2, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+       {0x112233FF, 0x445566FF, 0x778899FF, 0xAABBCCFF}},
+      // Smaller alpha: pixel (x, y) pairs with alpha (x, y); the rest is opaque.
+      {"AlphaSmallerBothWays", k3x3, Picture{2, 2, {0x100000, 0x200000, 0x300000, 0x400000}},
+       {0x01010110, 0x02020220, 0x030303FF, 0x04040430, 0x05050540, 0x060606FF, 0x070707FF, 0x080808FF,
+        0x090909FF}},
+      // Larger alpha: its rows are longer, so the pairing must use its own width.
+      {"AlphaLargerBothWays", k2x2,
+       Picture{3, 3, {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x600000, 0x700000, 0x800000, 0x900000}},
+       {0x11223310, 0x44556620, 0x77889940, 0xAABBCC50}},
+      {"AlphaWiderButShorter", Picture{2, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606}},
+       Picture{3, 1, {0x100000, 0x200000, 0x300000}},
+       {0x01010110, 0x02020220, 0x030303FF, 0x040404FF, 0x050505FF, 0x060606FF}},
+      {"AlphaNarrowerButTaller", Picture{3, 1, {0x010101, 0x020202, 0x030303}},
+       Picture{1, 3, {0x100000, 0x200000, 0x300000}}, {0x01010110, 0x020202FF, 0x030303FF}},
+      {"SameSizeOddCount", big, bigAlpha, pairedSameSize(big, bigAlpha)},
+  };
+}
+
+class Composes : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(Composes, Rgba) {
+  const ComposeCase& c = GetParam();
+  EXPECT_EQ(compose(c.color, c.alpha), c.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Composite, Composes, testing::ValuesIn(composeCases()),
+                         [](const testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
+
+TEST(LoadBitmapFile, NullNameGivesNullSilently) {
+  FileRead read = loadBitmapFileCapturingStderr(nullptr);
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "");
+}
+
+TEST(LoadBitmapFile, MissingFileGivesNullSilently) {
+  std::string path = testing::TempDir() + "tumble_missing.bmp";
+  std::remove(path.c_str());
+  FileRead read = loadBitmapFileCapturingStderr(path.c_str());
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "");
+}
+
+TEST(LoadBitmapFile, CorruptFileGivesNullAndOneLineNamingIt) {
+  std::string text = "this is a text file, not a picture, though it is long enough to be one\n";
+  std::string path = writeTempFile("corrupt.bmp", std::vector<unsigned char>(text.begin(), text.end()));
+  FileRead read = loadBitmapFileCapturingStderr(path.c_str());
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "tumble: " + path + ": not a BMP file\n");
+}
+
+TEST(LoadBitmapFile, GoodFileLoads) {
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = 1;
+  spec.pixels = packRows(2, 1, 24, {0xFF8000, 0x0080FF});
+  std::string path = writeTempFile("good.bmp", buildBmp(spec));
+  FileRead read = loadBitmapFileCapturingStderr(path.c_str());
+  ASSERT_NE(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "");
+  EXPECT_EQ(pixelsOf(*read.image), (std::vector<uint32_t>{0xFF8000, 0x0080FF}));
+  freeRgbImage(read.image);
+}
+
+}  // namespace
