@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "texture/pixel_runs.h"
+
 namespace {
 
 constexpr uint64_t kFileHeaderSize = 14;
@@ -282,15 +284,6 @@ RgbImage* allocImage(int64_t width, int64_t height) {
     return nullptr;
   }
   return image;
-}
-
-// B,G,R to R,G,B in place.
-void swapRedBlue(unsigned char* pixels, size_t count) {
-  for (size_t i = 0; i < count; i++, pixels += 3) {
-    unsigned char blue = pixels[0];
-    pixels[0] = pixels[2];
-    pixels[2] = blue;
-  }
 }
 
 // Converts one row of uncompressed file pixels into R,G,B.

@@ -6,30 +6,7 @@
 #include <cstdlib>
 
 #include "texture/bmp_decoder.h"
-
-namespace {
-
-// Interleaves count colour pixels with the red bytes of count alpha pixels.
-void composeRun(const unsigned char* color, const unsigned char* alpha, unsigned char* rgba,
-                size_t count) {
-  for (size_t i = 0; i < count; i++, color += 3, alpha += 3, rgba += 4) {
-    rgba[0] = color[0];
-    rgba[1] = color[1];
-    rgba[2] = color[2];
-    rgba[3] = alpha[0];
-  }
-}
-
-void composeOpaqueRun(const unsigned char* color, unsigned char* rgba, size_t count) {
-  for (size_t i = 0; i < count; i++, color += 3, rgba += 4) {
-    rgba[0] = color[0];
-    rgba[1] = color[1];
-    rgba[2] = color[2];
-    rgba[3] = 255;
-  }
-}
-
-}  // namespace
+#include "texture/pixel_runs.h"
 
 RgbImage* loadBitmapFile(const char* fileName) {
   if (!fileName) return nullptr;
