@@ -21,7 +21,7 @@ void set32(std::vector<unsigned char>& out, size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<unsigned char> buildBmp(const BmpSpec& spec) {
+std::vector<unsigned char> buildBmp(const BmpLayout& layout) {
   std::vector<unsigned char> out;
   out.push_back('B');
   out.push_back('M');
@@ -30,51 +30,51 @@ std::vector<unsigned char> buildBmp(const BmpSpec& spec) {
   put32(out, 0);  // pixel offset, set below
 
   size_t infoStart = out.size();
-  put32(out, spec.headerSize);
-  if (spec.headerSize == 12) {
-    put16(out, static_cast<uint32_t>(spec.width));
-    put16(out, static_cast<uint32_t>(spec.height));
-    put16(out, spec.planes);
-    put16(out, spec.bitCount);
+  put32(out, layout.headerSize);
+  if (layout.headerSize == 12) {
+    put16(out, static_cast<uint32_t>(layout.width));
+    put16(out, static_cast<uint32_t>(layout.height));
+    put16(out, layout.planes);
+    put16(out, layout.bitCount);
   } else {
-    put32(out, static_cast<uint32_t>(spec.width));
-    put32(out, static_cast<uint32_t>(spec.height));
-    put16(out, spec.planes);
-    put16(out, spec.bitCount);
-    if (spec.headerSize >= 40) {
-      put32(out, spec.compression);
-      put32(out, static_cast<uint32_t>(spec.pixels.size()));
+    put32(out, static_cast<uint32_t>(layout.width));
+    put32(out, static_cast<uint32_t>(layout.height));
+    put16(out, layout.planes);
+    put16(out, layout.bitCount);
+    if (layout.headerSize >= 40) {
+      put32(out, layout.compression);
+      put32(out, static_cast<uint32_t>(layout.pixels.size()));
       put32(out, 2835);  // 72 dpi
       put32(out, 2835);
-      put32(out, spec.colorsUsed);
+      put32(out, layout.colorsUsed);
       put32(out, 0);  // colours important
     }
   }
-  bool masksInHeader = spec.headerSize >= 52 && spec.headerSize != 64;
+  bool masksInHeader = layout.headerSize >= 52 && layout.headerSize != 64;
   if (masksInHeader) {
-    size_t inHeader = spec.headerSize == 52 ? 3 : 4;
-    for (size_t i = 0; i < inHeader; i++) put32(out, i < spec.masks.size() ? spec.masks[i] : 0);
-    if (spec.headerSize >= 108) put32(out, spec.colorSpaceType);
+    size_t inHeader = layout.headerSize == 52 ? 3 : 4;
+    for (size_t i = 0; i < inHeader; i++) put32(out, i < layout.masks.size() ? layout.masks[i] : 0);
+    if (layout.headerSize >= 108) put32(out, layout.colorSpaceType);
   }
   // Whatever else a header holds (colour space, gamma, OS/2 extras) stays zero.
-  while (out.size() < infoStart + spec.headerSize) out.push_back(0);
+  while (out.size() < infoStart + layout.headerSize) out.push_back(0);
   if (!masksInHeader) {
-    for (uint32_t mask : spec.masks) put32(out, mask);
+    for (uint32_t mask : layout.masks) put32(out, mask);
   }
 
-  for (uint32_t color : spec.palette) {
+  for (uint32_t color : layout.palette) {
     out.push_back(static_cast<unsigned char>(color));
     out.push_back(static_cast<unsigned char>(color >> 8));
     out.push_back(static_cast<unsigned char>(color >> 16));
-    if (spec.headerSize != 12) out.push_back(0);
+    if (layout.headerSize != 12) out.push_back(0);
   }
-  out.insert(out.end(), spec.gapBytes, 0);
+  out.insert(out.end(), layout.gapBytes, 0);
   size_t pixelStart = out.size();
-  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+  out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
 
   set32(out, 2, static_cast<uint32_t>(out.size()));
-  set32(out, 10, spec.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart)
-                                      : static_cast<uint32_t>(spec.pixelOffset));
+  set32(out, 10, layout.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart)
+                                      : static_cast<uint32_t>(layout.pixelOffset));
   return out;
 }
 
@@ -109,11 +109,11 @@ bool writeBmp24(const char* fileName, const RgbImage& image) {
     const unsigned char* rgb = image.data + i * 3;
     values[i] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
   }
-  BmpSpec spec;
-  spec.width = image.width;
-  spec.height = image.height;  // bottom row first, as RgbImage keeps it
-  spec.pixels = packRows(image.width, image.height, 24, values);
-  std::vector<unsigned char> bytes = buildBmp(spec);
+  BmpLayout layout;
+  layout.width = image.width;
+  layout.height = image.height;  // bottom row first, as RgbImage keeps it
+  layout.pixels = packRows(image.width, image.height, 24, values);
+  std::vector<unsigned char> bytes = buildBmp(layout);
 
   FILE* file = std::fopen(fileName, "wb");
   if (!file) return false;

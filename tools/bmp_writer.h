@@ -9,7 +9,7 @@
 
 // What buildBmp writes. Fields go into the file as given, unchecked, so tests
 // can make broken files as easily as good ones.
-struct BmpSpec {
+struct BmpLayout {
   uint32_t headerSize = 40;  // 12 (OS/2 1.x), 16 or 64 (OS/2 2.x), 40, 52, 56, 108, 124
   int32_t width = 0;         // 16 bits only in a 12-byte header
   int32_t height = 0;        // negative: top row stored first
@@ -26,7 +26,7 @@ struct BmpSpec {
 };
 
 // The whole file, as bytes.
-std::vector<unsigned char> buildBmp(const BmpSpec& spec);
+std::vector<unsigned char> buildBmp(const BmpLayout& layout);
 
 // Packs values into rows as an uncompressed BMP stores them: height rows in
 // the order given, width values each, every row padded with zeros to a

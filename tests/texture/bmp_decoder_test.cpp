@@ -50,8 +50,8 @@ std::vector<uint32_t> palette256() {
   return palette;
 }
 
-BmpSpec spec(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression = kRgb) {
-  BmpSpec s;
+BmpLayout layout(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression = kRgb) {
+  BmpLayout s;
   s.headerSize = headerSize;
   s.width = width;
   s.height = height;
@@ -60,32 +60,32 @@ BmpSpec spec(uint32_t headerSize, int width, int height, uint16_t bitCount, uint
   return s;
 }
 
-BmpSpec truecolor24(uint32_t headerSize = 40) {
-  BmpSpec s = spec(headerSize, 3, 2, 24);
+BmpLayout truecolor24(uint32_t headerSize = 40) {
+  BmpLayout s = layout(headerSize, 3, 2, 24);
   s.pixels = packRows(3, 2, 24, kPicture);
   return s;
 }
 
 // A 3x2 picture of 16- or 32-bit words with the given masks.
-BmpSpec bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
+BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
                   const std::vector<uint32_t>& words, uint32_t compression = kBitfields) {
-  BmpSpec s = spec(headerSize, 3, 2, bitCount, compression);
+  BmpLayout s = layout(headerSize, 3, 2, bitCount, compression);
   s.masks = std::move(masks);
   s.pixels = packRows(3, 2, bitCount, words);
   return s;
 }
 
-BmpSpec paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> palette,
+BmpLayout paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> palette,
                  const std::vector<uint32_t>& indices, int width = 3, int height = 2) {
-  BmpSpec s = spec(headerSize, width, height, bitCount);
+  BmpLayout s = layout(headerSize, width, height, bitCount);
   s.colorsUsed = headerSize >= 40 ? static_cast<uint32_t>(palette.size()) : 0;
   s.palette = std::move(palette);
   s.pixels = packRows(width, height, bitCount, indices);
   return s;
 }
 
-BmpSpec rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
-  BmpSpec s = spec(40, width, height, compression == kRle8 ? 8 : 4, compression);
+BmpLayout rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
+  BmpLayout s = layout(40, width, height, compression == kRle8 ? 8 : 4, compression);
   s.palette = kPicture4;
   s.colorsUsed = 4;
   s.pixels = std::move(stream);
@@ -102,7 +102,7 @@ struct DecodeCase {
 
 std::vector<DecodeCase> decodeCases() {
   std::vector<DecodeCase> cases;
-  auto add = [&](std::string name, const BmpSpec& s, int width, int height, std::vector<uint32_t> pixels) {
+  auto add = [&](std::string name, const BmpLayout& s, int width, int height, std::vector<uint32_t> pixels) {
     cases.push_back({std::move(name), buildBmp(s), width, height, std::move(pixels)});
   };
 
@@ -137,30 +137,30 @@ std::vector<DecodeCase> decodeCases() {
 
   // Row order and placement.
   {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.height = -2;
     s.pixels = packRows(3, 2, 24, topRowFirst(kPicture, 3));
     add("TopDown24", s, 3, 2, kPicture);
     // Unpadded rows that still need reordering.
     std::vector<uint32_t> wide(4 * 3);
     for (size_t i = 0; i < wide.size(); i++) wide[i] = static_cast<uint32_t>(i * 0x0A0B0C);
-    BmpSpec unpadded = spec(40, 4, -3, 24);
+    BmpLayout unpadded = layout(40, 4, -3, 24);
     unpadded.pixels = packRows(4, 3, 24, topRowFirst(wide, 4));
     add("TopDown24Unpadded", unpadded, 4, 3, wide);
-    BmpSpec bottomUp = spec(40, 4, 3, 24);
+    BmpLayout bottomUp = layout(40, 4, 3, 24);
     bottomUp.pixels = packRows(4, 3, 24, wide);
     add("BottomUp24Unpadded", bottomUp, 4, 3, wide);
 
     const std::vector<uint32_t> indices = {1, 2, 3, 3, 0, 1};
-    BmpSpec topDown8 = paletted(40, 8, kPicture4, topRowFirst(indices, 3));
+    BmpLayout topDown8 = paletted(40, 8, kPicture4, topRowFirst(indices, 3));
     topDown8.height = -2;
     add("TopDown8", topDown8, 3, 2, lookUp(kPicture4, indices));
 
-    BmpSpec gap = paletted(40, 8, kPicture4, indices);
+    BmpLayout gap = paletted(40, 8, kPicture4, indices);
     gap.gapBytes = 37;
     add("GapBeforePixels", gap, 3, 2, lookUp(kPicture4, indices));
 
-    BmpSpec noLastPadding = truecolor24();
+    BmpLayout noLastPadding = truecolor24();
     noLastPadding.pixels.resize(noLastPadding.pixels.size() - 3);
     add("LastRowWithoutPadding", noLastPadding, 3, 2, kPicture);
   }
@@ -170,7 +170,7 @@ std::vector<DecodeCase> decodeCases() {
     const std::vector<uint32_t> indices = {0, 1, 2, 5, 255, 1};
     add("ShortPaletteIndicesBeyondAreBlack", paletted(40, 8, {0xAA0000, 0x00BB00}, indices), 3, 2,
         {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
-    BmpSpec os2Short = paletted(12, 8, {0xAA0000, 0x00BB00}, indices);
+    BmpLayout os2Short = paletted(12, 8, {0xAA0000, 0x00BB00}, indices);
     add("Os2v1ShortPaletteEndsAtPixels", os2Short, 3, 2, {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
 
     std::vector<uint32_t> big = palette256();
@@ -179,7 +179,7 @@ std::vector<DecodeCase> decodeCases() {
         lookUp(palette256(), {0, 255, 7, 8, 9, 10}));
     add("OversizedPaletteFor1Bit", paletted(40, 1, {0x102030, 0xF0E0D0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {1, 0, 1, 0, 1, 1}),
         3, 2, lookUp({0x102030, 0xF0E0D0}, {1, 0, 1, 0, 1, 1}));
-    BmpSpec truecolorWithPalette = truecolor24();
+    BmpLayout truecolorWithPalette = truecolor24();
     truecolorWithPalette.palette = palette256();
     truecolorWithPalette.colorsUsed = 256;
     add("Truecolor24WithPalette", truecolorWithPalette, 3, 2, kPicture);
@@ -187,17 +187,17 @@ std::vector<DecodeCase> decodeCases() {
 
   // Default 16- and 32-bit layouts; the spare bits are ignored.
   {
-    BmpSpec s = spec(40, 3, 2, 16);
+    BmpLayout s = layout(40, 3, 2, 16);
     s.pixels = packRows(3, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, 0x4210});
     add("Default16Is555", s, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x848484});
-    BmpSpec s32 = spec(40, 3, 2, 32);
+    BmpLayout s32 = layout(40, 3, 2, 32);
     s32.pixels = packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
     add("Default32IsXrgb", s32, 3, 2, kPicture);
-    BmpSpec v5Rgb = s32;
+    BmpLayout v5Rgb = s32;
     v5Rgb.headerSize = 124;
     v5Rgb.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};  // only for bitfields
     add("V5MasksIgnoredWithoutBitfields", v5Rgb, 3, 2, kPicture);
-    BmpSpec linked = truecolor24(124);
+    BmpLayout linked = truecolor24(124);
     linked.colorSpaceType = kProfileLinked;
     add("V5LinkedProfileIgnored", linked, 3, 2, kPicture);
   }
@@ -285,7 +285,7 @@ std::vector<DecodeCase> decodeCases() {
       truecolor[i] = static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF;
       indices[i] = static_cast<uint32_t>(i * 7 + i / width) & 255;
     }
-    BmpSpec s = spec(40, width, -height, 24);
+    BmpLayout s = layout(40, width, -height, 24);
     s.pixels = packRows(width, height, 24, topRowFirst(truecolor, width));
     add("ManyChunksTopDown24", s, width, height, truecolor);
     add("ManyChunks8", paletted(40, 8, palette256(), indices, width, height), width, height,
@@ -302,11 +302,11 @@ struct RefuseCase {
 
 std::vector<RefuseCase> refuseCases() {
   std::vector<RefuseCase> cases;
-  auto add = [&](std::string name, const BmpSpec& s, const char* reason) {
+  auto add = [&](std::string name, const BmpLayout& s, const char* reason) {
     cases.push_back({std::move(name), buildBmp(s), reason});
   };
   auto withHeader = [](uint32_t headerSize, uint32_t compression, uint16_t bitCount) {
-    BmpSpec s = truecolor24(headerSize);
+    BmpLayout s = truecolor24(headerSize);
     s.compression = compression;
     s.bitCount = bitCount;
     return s;
@@ -329,7 +329,7 @@ std::vector<RefuseCase> refuseCases() {
   add("BitfieldsWith8Bits", withHeader(40, kBitfields, 8), "bit count does not suit the compression");
 
   for (uint16_t planes : {0, 2}) {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.planes = planes;
     add("Planes" + std::to_string(planes), s, "bad number of planes");
   }
@@ -341,36 +341,36 @@ std::vector<RefuseCase> refuseCases() {
                   {"WidthOver32768", 32769, 1}, {"HeightOver32768", 1, 32769},
                   {"TopDownHeightOver32768", 1, -32769}, {"MostNegativeHeight", 1, INT32_MIN}};
   for (const auto& size : badSizes) {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.width = size.width;
     s.height = size.height;
     add(size.name, s, "width or height out of range");
   }
   {
-    BmpSpec os2 = truecolor24(12);
+    BmpLayout os2 = truecolor24(12);
     os2.width = 0;
     add("Os2v1ZeroWidth", os2, "width or height out of range");
   }
   {
     // The classic: a 60-byte file claiming 60000x60000 pixels.
-    BmpSpec s = spec(40, 60000, 60000, 24);
+    BmpLayout s = layout(40, 60000, 60000, 24);
     s.pixels = {1, 2, 3, 4, 5, 6};
     add("Tiny60000x60000", s, "width or height out of range");
     s.width = s.height = 32768;
     add("Tiny32768x32768", s, "file too short for its pixel data");
-    BmpSpec r = rle(kRle8, 32768, 32768, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x01});
+    BmpLayout r = rle(kRle8, 32768, 32768, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x01});
     add("TinyRle32768x32768", r, "RLE data too short for the picture size");
   }
   {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.pixels.resize(s.pixels.size() - 4);
     add("PixelDataOneByteShort", s, "file too short for its pixel data");
-    BmpSpec p = paletted(40, 1, {0, 0xFFFFFF}, {1, 0, 1, 0, 1, 1});
+    BmpLayout p = paletted(40, 1, {0, 0xFFFFFF}, {1, 0, 1, 0, 1, 1});
     p.pixels.resize(4);
     add("PixelDataMissingARow", p, "file too short for its pixel data");
   }
   {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.pixelOffset = 100000;
     add("OffsetBeyondFile", s, "pixel data offset beyond the end of the file");
     s.pixelOffset = 54 + 24;  // the file's own size: no byte there
@@ -379,21 +379,21 @@ std::vector<RefuseCase> refuseCases() {
     add("OffsetInsideHeader", s, "pixel data offset inside the headers");
     s.pixelOffset = 0;
     add("OffsetZero", s, "pixel data offset inside the headers");
-    BmpSpec b = bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0});
+    BmpLayout b = bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0});
     b.pixelOffset = 60;
     add("OffsetInsideMasks", b, "pixel data offset inside the headers");
   }
   for (uint32_t headerSize : {0u, 24u, 66u, 200u}) {
-    BmpSpec s = truecolor24();
+    BmpLayout s = truecolor24();
     s.headerSize = headerSize;
     add("HeaderSize" + std::to_string(headerSize), s, "unknown header size");
   }
   {
-    BmpSpec rleTopDown = rle(kRle8, 3, -2, {0x03, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01});
+    BmpLayout rleTopDown = rle(kRle8, 3, -2, {0x03, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01});
     add("RleTopDown", rleTopDown, "top-down bitmap cannot be RLE-compressed");
   }
   {
-    BmpSpec embedded = truecolor24(124);
+    BmpLayout embedded = truecolor24(124);
     embedded.colorSpaceType = kProfileEmbedded;
     add("V5EmbeddedProfile", embedded, "embedded colour profile is not supported");
   }

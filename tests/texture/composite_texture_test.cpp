@@ -132,11 +132,11 @@ TEST(LoadBitmapFile, CorruptFileGivesNullAndOneLineNamingIt) {
 }
 
 TEST(LoadBitmapFile, GoodFileLoads) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.pixels = packRows(2, 1, 24, {0xFF8000, 0x0080FF});
-  std::string path = writeTempFile("good.bmp", buildBmp(spec));
+  BmpLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.pixels = packRows(2, 1, 24, {0xFF8000, 0x0080FF});
+  std::string path = writeTempFile("good.bmp", buildBmp(layout));
   FileRead read = loadBitmapFileCapturingStderr(path.c_str());
   ASSERT_NE(read.image, nullptr);
   EXPECT_EQ(read.stderrText, "");
