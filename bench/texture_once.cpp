@@ -1,0 +1,76 @@
+// texture_once.cpp: builds the squares' texture once in a fresh process and
+// prints the nanoseconds from just before the build to after glFinish.
+// Usage: tumble_texture_once build|floor, in a folder holding the samples.
+//   build: makeCompositeTexture("1024.bmp", "1024a.bmp"), as the program does.
+//   floor: what any build must do: read both files, one 4 MiB copy, and the
+//          same upload of a 1024x1024 RGBA buffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "glx_window.h"
+#include "texture/composite_texture.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+constexpr size_t kRgbaBytes = size_t{kSide} * kSide * 4;
+
+// Appends the whole file to buffer at used; false if it cannot.
+bool readWhole(const char* path, unsigned char* buffer, size_t room, size_t* used) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) <= room - *used &&
+            read(fd, buffer + *used, static_cast<size_t>(info.st_size)) == info.st_size;
+  close(fd);
+  if (ok) *used += static_cast<size_t>(info.st_size);
+  return ok;
+}
+
+bool floorBuild() {
+  size_t room = 2 * (kRgbaBytes / 4 * 3 + 4096);
+  unsigned char* files = static_cast<unsigned char*>(std::malloc(room));
+  unsigned char* staging = static_cast<unsigned char*>(std::malloc(kRgbaBytes));
+  size_t used = 0;
+  if (!files || !staging || !readWhole("1024.bmp", files, room, &used) ||
+      !readWhole("1024a.bmp", files, room, &used) || used < kRgbaBytes) {
+    return false;
+  }
+  std::memcpy(staging, files, kRgbaBytes);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, 4, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging);
+  std::free(staging);
+  std::free(files);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool floor = argc == 2 && std::strcmp(argv[1], "floor") == 0;
+  if (argc != 2 || (!floor && std::strcmp(argv[1], "build") != 0)) {
+    std::fprintf(stderr, "usage: tumble_texture_once build|floor\n");
+    return 2;
+  }
+  GlxWindow window;
+  if (!openGlxWindow(64, 64, false, &window)) return 1;
+  long long start = monotonicNanoseconds();
+  bool ok = floor ? floorBuild() : makeCompositeTexture("1024.bmp", "1024a.bmp") != 0;
+  glFinish();
+  long long end = monotonicNanoseconds();
+  if (!ok) {
+    std::fprintf(stderr, "tumble_texture_once: no texture made\n");
+    return 1;
+  }
+  std::printf("%lld\n", end - start);
+  return 0;
+}
