@@ -1,0 +1,15 @@
+// allocation_watch.h: measures the heap a stretch of code asks for, so the decoder
+// can be held to a memory budget. Two builds: sanitizer hooks, or glibc malloc replaced.
+#pragma once
+
+#include <cstddef>
+
+struct AllocationPeak {
+  size_t largestBlock = 0;  // the biggest single request
+  size_t mostLive = 0;      // the most bytes held at once, counted from the start
+};
+
+// Counts every malloc-family request (and free) from now until stopAllocationWatch.
+// One thread only; watches do not nest.
+void startAllocationWatch();
+AllocationPeak stopAllocationWatch();
