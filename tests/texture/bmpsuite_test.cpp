@@ -79,12 +79,21 @@ bool readNetpbm(const std::string& path, Netpbm* out) {
   return static_cast<size_t>(in.gcount()) == out->samples.size();
 }
 
-// These files store channels of unusual widths quantised from the suite's
-// source picture, and their references are that source rather than a decode
-// of the stored samples: pixels with equal samples scale, by any formula, to
-// values one off from the reference here and there (checked: rounding,
-// truncation and bit shifting all miss). They are held to within 1 per channel.
-const std::set<std::string> kReferencesFromSource = {
+// No single way of widening a channel to 8 bits reproduces every reference, so
+// these four files are held to within 1 per channel and all others to 0. Ours,
+// rounding (v * 255 / max), matches every g/ file and every other q/ file; the
+// references contradict each other (v is the stored sample, then its reference):
+//   6 bits, v = 11: g/rgb16-565 gives 45 (rounding), q/rgba32-61754 gives 44
+//     (bit replication); v = 48: 194 against 195. 5 bits, v = 3: 25 against 24.
+//     The same width and sample with two references: no rule can give both.
+//   wider than 8 bits: 10 bits match rounding only (q/rgba32-1010102, v = 99 ->
+//     25, where v >> 2 is 24), while 12, 17 and 18 bits match truncation only
+//     (q/rgba32-81284, 12 bits, v = 396 -> 24, where rounding gives 25), though
+//     both samples stand for 24.7.
+//   11 bits (q/rgb32-111110, whose reference is the suite's 8-bit source):
+//     v = 357 -> 45 and v = 1690 -> 210, where rounding and truncation both give
+//     44 and 211; no floor(a * v + b) with a near 255 / 2047 fits all its samples.
+const std::set<std::string> kNoRuleMatchesExactly = {
     "q/rgb32-111110.bmp", "q/rgb32-7187.bmp", "q/rgba32-81284.bmp", "q/rgba32-61754.bmp"};
 
 // Empty if the picture equals the reference within tolerance per channel
@@ -163,7 +172,7 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
     std::string mismatches;
     bool matched = false;
     for (const std::string& reference : entry.references) {
-      std::string difference = compareToReference(*image, reference, kReferencesFromSource.count(entry.bmp) ? 1 : 0);
+      std::string difference = compareToReference(*image, reference, kNoRuleMatchesExactly.count(entry.bmp) ? 1 : 0);
       if (difference.empty()) matched = true;
       mismatches += "\n  " + difference;
     }
