@@ -1,0 +1,163 @@
+// fuzz_replay_test.cpp: every kept fuzz input (fuzz/seeds, fuzz/corpus,
+// fuzz/crashes) through the fuzzer's own checks, without libFuzzer; and tiny
+// files claiming huge pictures, which must be refused without a big allocation.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "allocation_watch.h"
+#include "bmp_fixture.h"
+#include "bmp_writer.h"
+#include "decode_check.h"
+#include "texture/bmp_decoder.h"
+
+namespace {
+
+const std::string kFuzzDir = TUMBLE_FUZZ_DIR;
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != ".." && name != "README.md") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The whole file in a block of exactly its size, so AddressSanitizer flags any read past it.
+std::vector<unsigned char> readExactly(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  std::fseek(file, 0, SEEK_END);
+  long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+  std::fclose(file);
+  return bytes;
+}
+
+class KeptInputs : public testing::TestWithParam<const char*> {};
+
+TEST_P(KeptInputs, PassTheFuzzerChecksAndReadTheSameFromFile) {
+  std::string folder = kFuzzDir + "/" + GetParam();
+  std::vector<std::string> names = filesIn(folder);
+  // Only crashes/ may be empty: it keeps what once failed, if anything did.
+  if (std::string(GetParam()) != "crashes") {
+    EXPECT_FALSE(names.empty()) << folder << " holds no inputs";
+  }
+  for (const std::string& name : names) {
+    std::string path = folder + "/" + name;
+    std::vector<unsigned char> bytes = readExactly(path);
+    EXPECT_EQ(checkDecode(bytes.data(), bytes.size()), "") << path;
+
+    // The file entry reads the same bytes through its own source.
+    RgbImage* fromMemory = decodeBmp(bytes.data(), bytes.size(), nullptr);
+    FileRead fromFile = readBmpFileCapturingStderr(path);
+    EXPECT_EQ(fromFile.image != nullptr, fromMemory != nullptr) << path;
+    if (fromFile.image && fromMemory) {
+      EXPECT_EQ(pixelsOf(*fromFile.image), pixelsOf(*fromMemory)) << path;
+    }
+    freeRgbImage(fromMemory);
+    freeRgbImage(fromFile.image);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInputs, testing::Values("seeds", "corpus", "crashes"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Headers that claim a huge picture over a handful of pixel bytes.
+struct HugeClaim {
+  const char* name;
+  uint32_t headerSize;
+  int32_t width, height;
+  uint16_t bitCount;
+  uint32_t compression;
+  const char* reason;
+};
+
+const HugeClaim kHugeClaims[] = {
+    {"Tiny60000x60000", 40, 60000, 60000, 24, 0, "width or height out of range"},
+    {"Tiny32768x32768", 40, 32768, 32768, 24, 0, "file too short for its pixel data"},
+    {"TinyTopDown32768x32768", 40, 32768, -32768, 32, 0, "file too short for its pixel data"},
+    {"TinyPaletted32768x32768", 40, 32768, 32768, 1, 0, "file too short for its pixel data"},
+    {"TinyRle8_32768x32768", 40, 32768, 32768, 8, 1, "RLE data too short for the picture size"},
+    {"TinyRle4_32768x32768", 40, 32768, 32768, 4, 2, "RLE data too short for the picture size"},
+    {"TinyOs2v1_65535x65535", 12, 65535, 65535, 24, 0, "width or height out of range"},
+};
+
+void PrintTo(const HugeClaim& c, std::ostream* out) { *out << c.name; }
+
+class HugeClaimTest : public testing::TestWithParam<HugeClaim> {};
+
+TEST_P(HugeClaimTest, IsRefusedWithoutABigAllocation) {
+  const HugeClaim& c = GetParam();
+  BmpLayout s;
+  s.headerSize = c.headerSize;
+  s.width = c.width;
+  s.height = c.height;
+  s.bitCount = c.bitCount;
+  s.compression = c.compression;
+  s.pixels = {0x00, 0x00, 0xFF, 0x01, 0x00, 0x01};  // also an RLE stream: a run, then the end
+  std::vector<unsigned char> file = buildBmp(s);
+
+  const char* reason = nullptr;
+  startAllocationWatch();
+  RgbImage* image = decodeBmp(file.data(), file.size(), &reason);
+  AllocationPeak peak = stopAllocationWatch();
+  EXPECT_EQ(image, nullptr);
+  freeRgbImage(image);
+  EXPECT_STREQ(reason, c.reason);
+  EXPECT_LE(peak.largestBlock, kDecoderHeapSlack);
+  EXPECT_LE(peak.mostLive, kDecoderHeapSlack);
+  EXPECT_EQ(checkDecode(file.data(), file.size()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, HugeClaimTest, testing::ValuesIn(kHugeClaims),
+                         [](const testing::TestParamInfo<HugeClaim>& info) { return std::string(info.param.name); });
+
+// Blocks handed through a volatile cannot be optimised away with their malloc.
+void* volatile escaped;
+
+TEST(AllocationWatch, SeesBlocksAndWhatIsHeldAtOnce) {
+  // Without this the budget checks above could pass by seeing nothing.
+  startAllocationWatch();
+  void* first = escaped = std::malloc(300000);
+  void* second = escaped = std::malloc(200000);
+  std::free(first);
+  void* third = escaped = std::realloc(second, 250000);
+  AllocationPeak peak = stopAllocationWatch();
+  std::free(third);
+  EXPECT_EQ(peak.largestBlock, 300000u);
+  EXPECT_GE(peak.mostLive, 500000u);
+  EXPECT_LT(peak.mostLive, 760000u);  // no more than every block at once, with a little rounding
+}
+
+TEST(AllocationWatch, ADecodeIsHeldToItsBudget) {
+  // A 1000x1000 picture of 24 bits: the picture's block is seen, and within budget.
+  BmpLayout s;
+  s.width = s.height = 1000;
+  s.pixels.assign(1000 * 1000 * 3, 0x40);
+  std::vector<unsigned char> file = buildBmp(s);
+  startAllocationWatch();
+  RgbImage* image = decodeBmp(file.data(), file.size(), nullptr);
+  AllocationPeak peak = stopAllocationWatch();
+  ASSERT_NE(image, nullptr);
+  freeRgbImage(image);
+  EXPECT_EQ(peak.largestBlock, 3000000u);
+  EXPECT_EQ(checkDecode(file.data(), file.size()), "");
+}
+
+}  // namespace
