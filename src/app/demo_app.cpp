@@ -55,6 +55,9 @@ void DemoApp::init()
     // what the toolkit reports now can be off by the decoration; the window was
     // asked for at this place and size, and that is what leaving full screen restores.
     fullScreen = true;
+    windowIsFullScreen = true;
+    windowChanging = true;
+    windowChangeStartMs = elapsedMilliseconds();
     windowX = initialWindowX;
     windowY = initialWindowY;
     windowWidth = initialWindowWidth;
@@ -64,6 +67,11 @@ void DemoApp::init()
 
 void DemoApp::reshape(int width, int height)
 {
+    bool screenSized = width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT);
+    bool windowSized = width == windowWidth && height == windowHeight;
+    if (windowIsFullScreen ? screenSized : windowSized)
+        windowChanging = false;
+
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, width, height);
@@ -107,6 +115,7 @@ void DemoApp::display()
 
 void DemoApp::tick()
 {
+    applyWindowState();
     display();
 }
 
@@ -121,12 +130,29 @@ void DemoApp::special(int key, int, int)
     if (key != GLUT_KEY_F11)
         return;
     fullScreen = !fullScreen;
+}
+
+// F11 only records the wish; it is carried out here, once per turn of the event loop,
+// and only once the window has settled from the last change (or that has taken too
+// long). The toolkit queues window requests and decides on them by a full-screen state
+// it updates only when it carries them out, and a window manager handed contradictory
+// requests faster than it can apply them may leave the window half-changed; so a burst
+// of presses is collapsed into the changes the window can follow.
+void DemoApp::applyWindowState()
+{
+    if (fullScreen == windowIsFullScreen)
+        return;
+    long long now = elapsedMilliseconds();
+    if (windowChanging && now - windowChangeStartMs < windowSettleTimeoutMs)
+        return;
+    windowIsFullScreen = fullScreen;
+    windowChanging = true;
+    windowChangeStartMs = now;
     if (fullScreen) {
         saveWindowGeometry();
         enterFullScreen();
     } else {
-        glutReshapeWindow(windowWidth, windowHeight);
-        glutPositionWindow(windowX, windowY);
+        leaveFullScreen();
     }
 }
 
@@ -135,20 +161,39 @@ void DemoApp::special(int key, int, int)
 void DemoApp::saveWindowGeometry()
 {
     DecorationOffset decoration = decorationOffset();
-    windowX = glutGet(GLUT_WINDOW_X) - decoration.left;
-    windowY = glutGet(GLUT_WINDOW_Y) - decoration.top;
-    windowWidth = glutGet(GLUT_WINDOW_WIDTH);
-    windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    int x = glutGet(GLUT_WINDOW_X) - decoration.left;
+    int y = glutGet(GLUT_WINDOW_Y) - decoration.top;
+    int width = glutGet(GLUT_WINDOW_WIDTH);
+    int height = glutGet(GLUT_WINDOW_HEIGHT);
+    // Still covering the screen: the window manager has not yet given back the
+    // windowed geometry asked for a moment ago, and that is still the one to keep.
+    if (x == 0 && y == 0 && width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT))
+        return;
+    windowX = x;
+    windowY = y;
+    windowWidth = width;
+    windowHeight = height;
 }
 
-// Without a window manager the toolkit's full-screen request offsets the window by
-// minus its position, so the window is made to cover the screen directly.
+// The toolkit's own full-screen request toggles rather than sets the state, and without
+// a window manager it offsets the window by minus its position; so the manager is asked
+// directly, and where none can do it the window is made to cover the screen, its frame
+// placed so that the client area starts at 0, 0.
 void DemoApp::enterFullScreen()
 {
-    if (windowManagerRunning()) {
-        glutFullScreen();
+    if (fullScreenStateSupported()) {
+        requestFullScreenState(true);
     } else {
-        glutPositionWindow(0, 0);
+        DecorationOffset decoration = decorationOffset();
+        glutPositionWindow(-decoration.left, -decoration.top);
         glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     }
+}
+
+void DemoApp::leaveFullScreen()
+{
+    if (fullScreenStateSupported())
+        requestFullScreenState(false);
+    glutReshapeWindow(windowWidth, windowHeight);
+    glutPositionWindow(windowX, windowY);
 }

@@ -22,10 +22,15 @@ public:
     int windowWidth;  // client area
     int windowHeight;
     GLuint texture;
+    bool windowIsFullScreen;  // what was last asked of the toolkit
+    bool windowChanging;      // asked, and the window has not yet taken that size
+    long long windowChangeStartMs;
 
 private:
+    void applyWindowState();
     void saveWindowGeometry();
     void enterFullScreen();
+    void leaveFullScreen();
 };
 
 // Window geometry at creation.
@@ -36,6 +41,9 @@ constexpr int initialWindowHeight = 480;
 
 // The scene turns one degree every 60 ms of wall-clock time.
 constexpr double degreesPerMillisecond = 1.0 / 60.0;
+
+// How long a window change may take before the next one is asked for regardless.
+constexpr long long windowSettleTimeoutMs = 500;
 
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";

@@ -76,20 +76,64 @@ void absoluteOrigin(Display* display, Window window, int* x, int* y)
 
 }  // namespace
 
-bool windowManagerRunning()
+bool fullScreenStateSupported()
+{
+    Display* display = glXGetCurrentDisplay();
+    if (!display)
+        return false;
+    IgnoreXErrors guard(display);
+    Window root = DefaultRootWindow(display);
+    // A compliant manager points the root at a check window that points at itself;
+    // a stale pointer left by a manager that has gone does not count.
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Window checkWindow = windowProperty(display, root, check);
+    if (checkWindow == None || windowProperty(display, checkWindow, check) != checkWindow)
+        return false;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* value = nullptr;
+    bool supported = false;
+    Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False,
+                           XA_ATOM, &type, &format, &count, &remaining, &value) == Success &&
+        type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(value);
+        for (unsigned long i = 0; i < count && !supported; ++i)
+            supported = atoms[i] == fullScreenAtom;
+    }
+    if (value)
+        XFree(value);
+    return supported;
+}
+
+void requestFullScreenState(bool fullScreen)
 {
     Display* display = glXGetCurrentDisplay();
     Window window = glXGetCurrentDrawable();
     if (!display || !window)
-        return false;
-    // A compliant manager points the root at a check window that points at itself;
-    // a stale pointer left by a manager that has gone does not count.
-    IgnoreXErrors guard(display);
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Window checkWindow = windowProperty(display, DefaultRootWindow(display), check);
-    if (checkWindow != None && windowProperty(display, checkWindow, check) == checkWindow)
-        return true;
-    return topLevelAncestor(display, window) != window;
+        return;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    constexpr long removeState = 0, addState = 1, normalApplication = 1;
+
+    // A window the manager has not taken in yet reads its initial state from the property.
+    if (fullScreen)
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&fullScreenAtom), 1);
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullScreen ? addState : removeState;
+    event.xclient.data.l[1] = static_cast<long>(fullScreenAtom);
+    event.xclient.data.l[3] = normalApplication;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
 }
 
 DecorationOffset decorationOffset()

@@ -160,18 +160,20 @@ class Image:
         header_size, width, height = header[0], header[4], header[5]
         byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
         colormap_entries = header[19]
-        if bits_per_pixel != 32:
-            raise ValueError(f"expected a 32-bit screen, got {bits_per_pixel}")
+        if bits_per_pixel not in (24, 32) or bytes_per_line < width * bits_per_pixel // 8:
+            raise ValueError(f"expected 24 or 32 bits per pixel, header says {header}")
+        step = bits_per_pixel // 8
         pixels = data[header_size + 12 * colormap_entries:]
         rgb = bytearray(width * height * 3)
-        little = byte_order == 0
+        # Channel bytes within a pixel, lowest address first, for each byte order.
+        if byte_order == 0:  # least significant byte first: B, G, R[, X]
+            red, green, blue = 2, 1, 0
+        else:
+            red, green, blue = step - 3, step - 2, step - 1
         for y in range(height):
-            row = pixels[y * bytes_per_line: y * bytes_per_line + width * 4]
+            row = pixels[y * bytes_per_line: y * bytes_per_line + width * step]
             out = rgb[y * width * 3:(y + 1) * width * 3]
-            if little:
-                out[0::3], out[1::3], out[2::3] = row[2::4], row[1::4], row[0::4]
-            else:
-                out[0::3], out[1::3], out[2::3] = row[1::4], row[2::4], row[3::4]
+            out[0::3], out[1::3], out[2::3] = row[red::step], row[green::step], row[blue::step]
             rgb[y * width * 3:(y + 1) * width * 3] = out
         return cls(width, height, bytes(rgb))
 

@@ -1,0 +1,102 @@
+"""A user hammering the window, under the window manager named by TUMBLE_WM (none when
+unset): a thousand F11 presses in quick succession, then a storm of resizes down to a
+single pixel. The program stays alive, the geometry ends exact and the picture right."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scene_geometry import judgements  # noqa: E402
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+
+PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
+WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
+FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+PRESSES = 1000
+# Sizes a user dragging a corner wildly passes through, the degenerate ones among them.
+STORM_SIZES = [(1, 1), (1, 300), (300, 1), (2, 2), (640, 1), (1, 480), (37, 911),
+               (1200, 3), (1, 1), (811, 601), (5, 5)] * 4
+
+
+class StormTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession(WINDOW_MANAGER)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def setUp(self):
+        self.started = time.monotonic()
+        self.program = self.x.launch(PROGRAM)
+        self.window = self.x.find_window()
+        self.assertIsNotNone(self.window, "the program's window never appeared")
+        self.expect_geometry(FULL_SCREEN)
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+        self.program.communicate()
+
+    def windowed(self):
+        x, y, width, height = self.x.client_geometry(self.window)
+        return self.x.frame_origin(self.window) + (width, height)
+
+    def expect_geometry(self, expected, measure=None, timeout=20):
+        measure = measure or (lambda: self.x.client_geometry(self.window))
+        self.assertTrue(wait_for(lambda: measure() == expected, timeout=timeout),
+                        f"expected {expected}, got {measure()}; decoration "
+                        f"{self.x.frame_extents(self.window)}, "
+                        f"{self.x.run('xprop', '-id', self.window, '_NET_WM_STATE').strip()}")
+
+    def expect_picture(self, width, height):
+        """The client area shows the scene at its size, judged at pixels whose coverage
+        stays the same over the time the screenshot may have been taken."""
+        time.sleep(0.3)  # a frame at this size has surely been swapped
+        left, top, _, _ = self.x.client_geometry(self.window)
+        before = (time.monotonic() - self.started) * 1000 - 150
+        shot = self.x.screenshot()
+        after = (time.monotonic() - self.started) * 1000
+        probes = judgements(width, height, before, after, grid=16)
+        self.assertGreater(len(probes), 50)
+        for px, py, is_covered in probes:
+            colour = shot.pixel(left + px, top + py)
+            expected = (255, 255, 255) if is_covered else (128, 128, 128)
+            self.assertEqual(colour, expected, f"client pixel ({px}, {py})")
+
+    def test_a_thousand_f11_presses(self):
+        self.x.focus(self.window)
+        for burst in range(PRESSES // 100):
+            self.x.run("xdotool", "key", "--delay", "2", *["F11"] * 100, check=True)
+            self.assertIsNone(self.program.poll(), f"the program ended after {burst * 100 + 100} presses")
+        # An even number of presses: full screen again, then one more gives the created window.
+        self.expect_geometry(FULL_SCREEN)
+        time.sleep(1)
+        self.expect_geometry(FULL_SCREEN)
+        self.x.key(self.window, "F11")
+        self.expect_geometry((100, 100, 640, 480), self.windowed)
+        self.expect_picture(640, 480)
+        self.x.key(self.window, "F11")
+        self.expect_geometry(FULL_SCREEN)
+        self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
+
+    def test_resize_storm_down_to_a_pixel(self):
+        self.x.key(self.window, "F11")
+        self.expect_geometry((100, 100, 640, 480), self.windowed)
+        for width, height in STORM_SIZES:
+            self.x.run("xdotool", "windowsize", self.window, str(width), str(height), check=True)
+        self.assertIsNone(self.program.poll(), "the program ended")
+        for width, height in [(1, 1), (1, 1)] + [(500, 400)]:
+            self.x.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height))
+            self.expect_geometry((width, height), lambda: self.x.client_geometry(self.window)[2:])
+        self.expect_picture(500, 400)
+        self.x.key(self.window, "Escape")
+        self.program.communicate(timeout=10)
+        self.assertEqual(self.program.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
