@@ -1,0 +1,101 @@
+"""The real program started in a folder of its own with good, missing and corrupt
+bitmaps: what it shows, and that a bitmap it cannot read costs exactly one line."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+
+PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
+SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
+CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+CORNER = (2, 2)
+GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
+CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
+
+
+class PicturesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tumble-pictures-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def put(self, name, sample=None, content=None):
+        path = os.path.join(self.folder, name)
+        if sample:
+            shutil.copy(os.path.join(SAMPLES, sample), path)
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+
+    def run_and_look(self):
+        """Starts the program in the folder; returns (centre, corner, stderr lines)."""
+        program = self.x.launch(PROGRAM, cwd=self.folder)
+        try:
+            window = self.x.find_window()
+            self.assertIsNotNone(window, "the program's window never appeared")
+            full = wait_for(lambda: self.x.client_geometry(window) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT))
+            self.assertTrue(full, "never went full screen")
+            # The screen keeps the last program's picture until this one has drawn
+            # at full size; frames come every few milliseconds.
+            time.sleep(0.5)
+            shot = self.x.screenshot()
+            self.x.key(window, "Escape")
+            out, err = program.communicate(timeout=10)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.communicate()
+        self.assertEqual(program.returncode, 0)
+        self.assertEqual(out, "")
+        return shot.pixel(*CENTRE), shot.pixel(*CORNER), err.splitlines()
+
+    # The sample's centre is the black bar of its "F"; all three squares pass through
+    # the centre with that same texel, so a textured run shows black there.
+    def test_sample_pictures_texture_the_squares_silently(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        self.assertEqual(self.run_and_look(), (BLACK, GREY, []))
+
+    def test_missing_pictures_give_white_squares_silently(self):
+        for present in ([], ["1024a.bmp"]):
+            with self.subTest(present=present):
+                for name in present:
+                    self.put(name, sample=name)
+                self.assertEqual(self.run_and_look(), (WHITE, GREY, []))
+
+    def test_corrupt_colour_picture_gives_white_squares_and_one_line(self):
+        for content in (CORRUPT, b"", open(os.path.join(SAMPLES, "1024.bmp"), "rb").read()[:5000]):
+            with self.subTest(size=len(content)):
+                self.put("1024.bmp", content=content)
+                self.put("1024a.bmp", sample="1024a.bmp")
+                centre, corner, lines = self.run_and_look()
+                self.assertEqual((centre, corner), (WHITE, GREY))
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("1024.bmp", lines[0])
+
+    def test_corrupt_alpha_picture_gives_an_opaque_texture_and_one_line(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", content=CORRUPT)
+        centre, corner, lines = self.run_and_look()
+        self.assertEqual((centre, corner), (BLACK, GREY))
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("1024a.bmp", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
