@@ -16,8 +16,8 @@ using Display = struct _XDisplay;
 using Drawable = unsigned long;
 using SwapBuffers = void (*)(Display*, Drawable);
 using Sync = int (*)(Display*, int);
-using GetGeometry = int (*)(Display*, Drawable, Drawable*, int*, int*, unsigned*, unsigned*,
-                            unsigned*, unsigned*);
+using GetGeometry = int (*)(Display*, Drawable, Drawable*, int*, int*, unsigned*, unsigned*, unsigned*,
+                            unsigned*);
 
 long envNumber(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -26,8 +26,7 @@ long envNumber(const char* name, long fallback) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* display,
-                                                                       Drawable drawable) {
+extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, Drawable drawable) {
   static auto realSwap = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
   static long swapsLeft = envNumber("TUMBLE_SWAPS", 1);
   realSwap(display, drawable);
@@ -39,8 +38,8 @@ extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* d
   Drawable root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"))(
-      display, drawable, &root, &x, &y, &width, &height, &border, &depth);
+  reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"))(display, drawable, &root, &x, &y, &width,
+                                                                     &height, &border, &depth);
   int fd = static_cast<int>(envNumber("TUMBLE_STAMP_FD", 2));
   dprintf(fd, "swap %lld %ux%u\n", now.tv_sec * 1000000000LL + now.tv_nsec, width, height);
   _exit(0);

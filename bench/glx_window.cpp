@@ -10,8 +10,9 @@ bool openGlxWindow(int width, int height, bool map, GlxWindow* out) {
     std::fprintf(stderr, "cannot open display\n");
     return false;
   }
-  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1,
-                      GLX_BLUE_SIZE, 1, GLX_DEPTH_SIZE, 1, None};
+  int attributes[] = {
+      GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1, GLX_DEPTH_SIZE, 1,
+      None};
   XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
   if (!visual) {
     std::fprintf(stderr, "no double-buffered RGBA visual\n");
@@ -21,9 +22,9 @@ bool openGlxWindow(int width, int height, bool map, GlxWindow* out) {
   XSetWindowAttributes set{};
   set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
   set.event_mask = ExposureMask | StructureNotifyMask;
-  Window window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, visual->depth, InputOutput,
-                                visual->visual, CWColormap | CWEventMask, &set);
+  Window window =
+      XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask, &set);
   GLXContext context = glXCreateContext(display, visual, nullptr, True);
   XFree(visual);
   if (!context || !glXMakeCurrent(display, window, context)) {

@@ -42,7 +42,8 @@ BmpLayout truecolor(uint32_t headerSize, int height = 2) {
   return s;
 }
 
-BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks, uint32_t compression) {
+BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
+                    uint32_t compression) {
   BmpLayout s = layout(headerSize, 3, 2, bitCount, compression);
   s.masks = std::move(masks);
   std::vector<uint32_t> words;
@@ -69,7 +70,7 @@ std::vector<Seed> seeds() {
   const struct {
     const char* name;
     uint32_t headerSize;
-  } headers[] = {{"rgb24-h12", 12}, {"rgb24-h16", 16}, {"rgb24-h40", 40}, {"rgb24-h52", 52},
+  } headers[] = {{"rgb24-h12", 12}, {"rgb24-h16", 16}, {"rgb24-h40", 40},   {"rgb24-h52", 52},
                  {"rgb24-h56", 56}, {"rgb24-h64", 64}, {"rgb24-h108", 108}, {"rgb24-h124", 124}};
   for (const auto& header : headers) out.push_back({header.name, truecolor(header.headerSize)});
 
@@ -87,21 +88,24 @@ std::vector<Seed> seeds() {
   default16.pixels = packRows(3, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, 0x4210});
   out.push_back({"rgb16-default", default16});
   BmpLayout default32 = layout(40, 3, 2, 32);
-  default32.pixels = packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
+  default32.pixels =
+      packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
   out.push_back({"rgb32-default", default32});
   out.push_back({"bf16-565", bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, kBitfields)});
   out.push_back({"bf16-231", bitfields(40, 16, {0x30, 0x0E, 0x01}, kBitfields)});
   out.push_back({"bf32-7187", bitfields(40, 32, {0xFE000000, 0x01FFFF80, 0x0000007F}, kBitfields)});
   out.push_back({"bf32-h52", bitfields(52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, kBitfields)});
-  out.push_back({"bf32-alpha-h40", bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, kAlphaBitfields)});
-  out.push_back({"bf32-1010102-h124", bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, kBitfields)});
+  out.push_back({"bf32-alpha-h40",
+                 bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, kAlphaBitfields)});
+  out.push_back({"bf32-1010102-h124",
+                 bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, kBitfields)});
 
   out.push_back({"rle8-all-codes",
-                 rle(kRle8, 5, 4, {0x02, 0x01, 0x00, 0x03, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
-                                   0x02, 0x01, 0x03, 0x03, 0x00, 0x00, 0x05, 0x02, 0x00, 0x01})});
-  out.push_back({"rle4-all-codes",
-                 rle(kRle4, 5, 4, {0x02, 0x11, 0x00, 0x03, 0x23, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x01,
-                                   0x03, 0x33, 0x00, 0x00, 0x05, 0x21, 0x00, 0x01})});
+                 rle(kRle8, 5, 4, {0x02, 0x01, 0x00, 0x03, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x02, 0x02, 0x01, 0x03, 0x03, 0x00, 0x00, 0x05, 0x02, 0x00, 0x01})});
+  out.push_back(
+      {"rle4-all-codes", rle(kRle4, 5, 4, {0x02, 0x11, 0x00, 0x03, 0x23, 0x00, 0x00, 0x00, 0x00, 0x02,
+                                           0x02, 0x01, 0x03, 0x33, 0x00, 0x00, 0x05, 0x21, 0x00, 0x01})});
 
   // A row wider than the decoder's bounce buffer, stored in few bytes.
   BmpLayout wide = layout(40, 32768, 1, 1);

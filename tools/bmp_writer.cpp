@@ -73,8 +73,9 @@ std::vector<unsigned char> buildBmp(const BmpLayout& layout) {
   out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
 
   set32(out, 2, static_cast<uint32_t>(out.size()));
-  set32(out, 10, layout.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart)
-                                      : static_cast<uint32_t>(layout.pixelOffset));
+  set32(
+      out, 10,
+      layout.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart) : static_cast<uint32_t>(layout.pixelOffset));
   return out;
 }
 

@@ -16,13 +16,13 @@ struct BmpLayout {
   uint16_t planes = 1;
   uint16_t bitCount = 24;
   uint32_t compression = 0;
-  uint32_t colorsUsed = 0;         // not written in 12- and 16-byte headers
-  uint32_t colorSpaceType = 0;     // 108- and 124-byte headers only, e.g. 'sRGB', 'MBED'
-  std::vector<uint32_t> palette;   // 0xRRGGBB; 3 bytes each after a 12-byte header, else 4
-  std::vector<uint32_t> masks;     // R, G, B[, A]: inside headers of 52 bytes or more, else after the header
-  uint32_t gapBytes = 0;           // zero bytes between the palette and the pixels
+  uint32_t colorsUsed = 0;        // not written in 12- and 16-byte headers
+  uint32_t colorSpaceType = 0;    // 108- and 124-byte headers only, e.g. 'sRGB', 'MBED'
+  std::vector<uint32_t> palette;  // 0xRRGGBB; 3 bytes each after a 12-byte header, else 4
+  std::vector<uint32_t> masks;    // R, G, B[, A]: inside headers of 52 bytes or more, else after the header
+  uint32_t gapBytes = 0;          // zero bytes between the palette and the pixels
   std::vector<unsigned char> pixels;  // pixel data exactly as stored
-  int64_t pixelOffset = -1;        // bfOffBits; -1 means where the pixels really start
+  int64_t pixelOffset = -1;           // bfOffBits; -1 means where the pixels really start
 };
 
 // The whole file, as bytes.
@@ -32,8 +32,7 @@ std::vector<unsigned char> buildBmp(const BmpLayout& layout);
 // the order given, width values each, every row padded with zeros to a
 // multiple of 4 bytes. bitCount 1, 2, 4, 8: palette indices, leftmost pixel
 // in the high bits. 16, 32: little-endian words. 24: 0xRRGGBB stored B, G, R.
-std::vector<unsigned char> packRows(int width, int height, int bitCount,
-                                    const std::vector<uint32_t>& values);
+std::vector<unsigned char> packRows(int width, int height, int bitCount, const std::vector<uint32_t>& values);
 
 // Writes image as a 24-bit, bottom-up BMP with a 40-byte header. Returns
 // false if the file cannot be written.

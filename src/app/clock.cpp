@@ -7,8 +7,7 @@ namespace {
 const auto processStart = std::chrono::steady_clock::now();
 }
 
-long long elapsedMilliseconds()
-{
-    auto elapsed = std::chrono::steady_clock::now() - processStart;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+long long elapsedMilliseconds() {
+  auto elapsed = std::chrono::steady_clock::now() - processStart;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }

@@ -5,32 +5,32 @@
 #include <GL/gl.h>
 
 class DemoApp {
-public:
-    void init();
-    void reshape(int width, int height);
-    void display();
-    void tick();
-    void keyboard(unsigned char key, int x, int y);
-    void special(int key, int x, int y);
+ public:
+  void init();
+  void reshape(int width, int height);
+  void display();
+  void tick();
+  void keyboard(unsigned char key, int x, int y);
+  void special(int key, int x, int y);
 
-    // Everything display() does except the swap, so a frame can be read back.
-    void drawScene();
+  // Everything display() does except the swap, so a frame can be read back.
+  void drawScene();
 
-    bool fullScreen;
-    int windowX;  // frame origin, where the toolkit's position request puts it
-    int windowY;
-    int windowWidth;  // client area
-    int windowHeight;
-    GLuint texture;
-    bool windowIsFullScreen;  // what was last asked of the toolkit
-    bool windowChanging;      // asked, and the window has not yet taken that size
-    long long windowChangeStartMs;
+  bool fullScreen;
+  int windowX;  // frame origin, where the toolkit's position request puts it
+  int windowY;
+  int windowWidth;  // client area
+  int windowHeight;
+  GLuint texture;
+  bool windowIsFullScreen;  // what was last asked of the toolkit
+  bool windowChanging;      // asked, and the window has not yet taken that size
+  long long windowChangeStartMs;
 
-private:
-    void applyWindowState();
-    void saveWindowGeometry();
-    void enterFullScreen();
-    void leaveFullScreen();
+ private:
+  void applyWindowState();
+  void saveWindowGeometry();
+  void enterFullScreen();
+  void leaveFullScreen();
 };
 
 // Window geometry at creation.

@@ -10,41 +10,46 @@
 DemoApp* theApp;
 float frameIntervalMs = 5.0f;
 
-void createApp()
-{
-    theApp = new DemoApp;
-    theApp->init();
+void createApp() {
+  theApp = new DemoApp;
+  theApp->init();
 }
 
-void onDisplay() { theApp->display(); }
-void onReshape(int width, int height) { theApp->reshape(width, height); }
-void onKeyboard(unsigned char key, int x, int y) { theApp->keyboard(key, x, y); }
-void onSpecial(int key, int x, int y) { theApp->special(key, x, y); }
+void onDisplay() {
+  theApp->display();
+}
+void onReshape(int width, int height) {
+  theApp->reshape(width, height);
+}
+void onKeyboard(unsigned char key, int x, int y) {
+  theApp->keyboard(key, x, y);
+}
+void onSpecial(int key, int x, int y) {
+  theApp->special(key, x, y);
+}
 // Mouse buttons and pointer motion, with or without a button, change nothing.
 void onIgnoredEvent(int, int, int, int) {}
 void onIgnoredEvent(int, int) {}
 
 // Draws a frame, then re-arms: the period is the interval plus the drawing time.
-void onTimer(int value)
-{
-    theApp->tick();
-    glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, value);
+void onTimer(int value) {
+  theApp->tick();
+  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, value);
 }
 
-int main(int argc, char** argv)
-{
-    glutInit(&argc, argv);
-    createApp();
+int main(int argc, char** argv) {
+  glutInit(&argc, argv);
+  createApp();
 
-    glutDisplayFunc(onDisplay);
-    glutReshapeFunc(onReshape);
-    glutMouseFunc(onIgnoredEvent);
-    glutKeyboardFunc(onKeyboard);
-    glutSpecialFunc(onSpecial);
-    glutPassiveMotionFunc(onIgnoredEvent);
-    glutMotionFunc(onIgnoredEvent);
+  glutDisplayFunc(onDisplay);
+  glutReshapeFunc(onReshape);
+  glutMouseFunc(onIgnoredEvent);
+  glutKeyboardFunc(onKeyboard);
+  glutSpecialFunc(onSpecial);
+  glutPassiveMotionFunc(onIgnoredEvent);
+  glutMotionFunc(onIgnoredEvent);
 
-    glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, 0);
-    glutMainLoop();
-    return 0;
+  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, 0);
+  glutMainLoop();
+  return 0;
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 struct DecorationOffset {
-    int left;
-    int top;
+  int left;
+  int top;
 };
 
 // True when a window manager runs that keeps windows full screen on request.

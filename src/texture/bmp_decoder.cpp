@@ -78,7 +78,9 @@ class FileSource : public ByteSource {
   uint64_t position_ = 0;
 };
 
-uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t le16(const unsigned char* p) {
+  return p[0] | (p[1] << 8);
+}
 uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -137,8 +139,17 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
   uint64_t pixelOffset = le32(head + 10);
   uint32_t headerSize = le32(head + 14);
   switch (headerSize) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-    default: return "unknown header size";
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      break;
+    default:
+      return "unknown header size";
   }
   if (headBytes < kFileHeaderSize + headerSize) return "file too short for its header";
 
@@ -176,8 +187,16 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
 
   unsigned bits = format->bitCount;
   switch (bits) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return "unsupported bit count";
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return "unsupported bit count";
   }
   if ((compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4) ||
       (bitfields && bits != 16 && bits != 32)) {
@@ -291,7 +310,10 @@ void convertRow(const BmpFormat& format, const unsigned char* src, unsigned char
   int64_t width = format.width;
   unsigned bits = format.bitCount;
   switch (bits) {
-    case 1: case 2: case 4: case 8: {
+    case 1:
+    case 2:
+    case 4:
+    case 8: {
       unsigned indexMask = (1u << bits) - 1;
       for (int64_t x = 0; x < width; x++, dst += 3) {
         uint64_t bit = static_cast<uint64_t>(x) * bits;
@@ -301,7 +323,8 @@ void convertRow(const BmpFormat& format, const unsigned char* src, unsigned char
       }
       break;
     }
-    case 16: case 32:
+    case 16:
+    case 32:
       for (int64_t x = 0; x < width; x++, dst += 3, src += bits / 8) {
         uint32_t pixel = bits == 16 ? le16(src) : le32(src);
         dst[0] = channelValue(format.red, pixel);
@@ -357,8 +380,7 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
 // (skipped by delta or end-of-line codes, or after an early end) are black.
 // Runs that stray past the picture's edges are clipped, and every step
 // consumes at least two bytes, so any stream terminates.
-void decodeRle(const unsigned char* stream, uint64_t size, const BmpFormat& format,
-               RgbImage* image) {
+void decodeRle(const unsigned char* stream, uint64_t size, const BmpFormat& format, RgbImage* image) {
   bool fourBit = format.compression == kRle4;
   int64_t width = format.width;
   int64_t height = format.height;

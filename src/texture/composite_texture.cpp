@@ -57,8 +57,7 @@ GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile) {
     if (staging) {
       composeRgba(*color, alpha, staging);
       // Internal format 4: the classic component count, which GL reads as RGBA.
-      glTexImage2D(GL_TEXTURE_2D, 0, 4, color->width, color->height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, staging);
+      glTexImage2D(GL_TEXTURE_2D, 0, 4, color->width, color->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging);
       std::free(staging);
     } else {
       // Deleting the bound name rebinds texture 0, so the squares stay untextured.

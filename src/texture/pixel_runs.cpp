@@ -98,8 +98,9 @@ __attribute__((target("ssse3"))) void composeSixteen(const unsigned char* rgb, c
   composeFour(rgba + 48, _mm_srli_si128(c2, 4), _mm_srli_si128(a2, 4), opaque);
 }
 
-__attribute__((target("ssse3"))) size_t composeRunSsse3(const unsigned char* rgb, const unsigned char* alphaRgb,
-                                                        unsigned char* rgba, size_t count) {
+__attribute__((target("ssse3"))) size_t composeRunSsse3(const unsigned char* rgb,
+                                                        const unsigned char* alphaRgb, unsigned char* rgba,
+                                                        size_t count) {
   size_t done = 0;
   for (; done + 16 <= count; done += 16, rgb += 48, alphaRgb += 48, rgba += 64) {
     composeSixteen(rgb, alphaRgb, rgba, false);

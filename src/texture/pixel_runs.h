@@ -9,8 +9,7 @@ void swapRedBlue(unsigned char* pixels, size_t count);
 
 // Writes count pixels of 4 bytes R,G,B,A: R,G,B from the 3-byte pixels of
 // rgb and A from the first (red) byte of the 3-byte pixels of alphaRgb.
-void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
-                size_t count);
+void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count);
 
 // As composeRun with A = 255 throughout.
 void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t count);

@@ -11,15 +11,15 @@ using Rgba = std::array<double, 4>;  // each channel 0..1
 using TextureLookup = std::function<Rgba(double s, double t)>;
 
 struct SceneModel {
-    int viewportWidth;
-    int viewportHeight;
-    long long milliseconds;
-    TextureLookup texture;  // empty: untextured, plain opaque white
+  int viewportWidth;
+  int viewportHeight;
+  long long milliseconds;
+  TextureLookup texture;  // empty: untextured, plain opaque white
 
-    // Colour of pixel (x, y), counted from the bottom-left as glReadPixels counts.
-    std::array<double, 3> colorAt(double x, double y) const;
+  // Colour of pixel (x, y), counted from the bottom-left as glReadPixels counts.
+  std::array<double, 3> colorAt(double x, double y) const;
 
-    // True when the colour is the same a few pixels around, so rasteriser edge
-    // rules and texture filtering cannot change the probe.
-    bool stableAround(int x, int y, double margin = 3.0) const;
+  // True when the colour is the same a few pixels around, so rasteriser edge
+  // rules and texture filtering cannot change the probe.
+  bool stableAround(int x, int y, double margin = 3.0) const;
 };

@@ -20,168 +20,154 @@ constexpr int pictureSize = 256;  // a texel is about a pixel on screen, so filt
 constexpr int window = 640;
 
 struct Rgb {
-    unsigned char r, g, b;
+  unsigned char r, g, b;
 };
 
 // Quadrants of distinct colours: any flip or quarter turn of the picture shows.
-Rgb quadrantColor(int x, int y)
-{
-    bool right = x >= pictureSize / 2, top = y >= pictureSize / 2;
-    if (!right && !top) return {230, 30, 30};
-    if (right && !top) return {30, 200, 40};
-    if (!right && top) return {40, 60, 220};
-    return {240, 220, 20};
+Rgb quadrantColor(int x, int y) {
+  bool right = x >= pictureSize / 2, top = y >= pictureSize / 2;
+  if (!right && !top) return {230, 30, 30};
+  if (right && !top) return {30, 200, 40};
+  if (!right && top) return {40, 60, 220};
+  return {240, 220, 20};
 }
 
 // Fills a picture by calling colorOf(x, y), with y counted from the bottom row.
 template <typename ColorOf>
-RgbImage makePicture(std::vector<unsigned char>& pixels, ColorOf colorOf)
-{
-    pixels.resize(pictureSize * pictureSize * 3);
-    for (int y = 0; y < pictureSize; ++y)
-        for (int x = 0; x < pictureSize; ++x) {
-            Rgb c = colorOf(x, y);
-            unsigned char* p = &pixels[(y * pictureSize + x) * 3];
-            p[0] = c.r, p[1] = c.g, p[2] = c.b;
-        }
-    return RgbImage{pictureSize, pictureSize, pixels.data()};
+RgbImage makePicture(std::vector<unsigned char>& pixels, ColorOf colorOf) {
+  pixels.resize(pictureSize * pictureSize * 3);
+  for (int y = 0; y < pictureSize; ++y)
+    for (int x = 0; x < pictureSize; ++x) {
+      Rgb c = colorOf(x, y);
+      unsigned char* p = &pixels[(y * pictureSize + x) * 3];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+  return RgbImage{pictureSize, pictureSize, pixels.data()};
 }
 
 // A scratch folder holding the bitmaps, made the working directory while it lives.
 class PictureFolder {
-public:
-    PictureFolder()
-    {
-        char name[] = "/tmp/tumble-pictures-XXXXXX";
-        path = mkdtemp(name);
-        previous = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~PictureFolder()
-    {
-        EXPECT_EQ(chdir(previous), 0);
-        free(previous);
-        std::system(("rm -rf " + path).c_str());
-    }
-    PictureFolder(const PictureFolder&) = delete;
-    PictureFolder& operator=(const PictureFolder&) = delete;
+ public:
+  PictureFolder() {
+    char name[] = "/tmp/tumble-pictures-XXXXXX";
+    path = mkdtemp(name);
+    previous = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~PictureFolder() {
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
+    std::system(("rm -rf " + path).c_str());
+  }
+  PictureFolder(const PictureFolder&) = delete;
+  PictureFolder& operator=(const PictureFolder&) = delete;
 
-    template <typename ColorOf>
-    void write(const char* fileName, ColorOf colorOf)
-    {
-        std::vector<unsigned char> pixels;
-        ASSERT_TRUE(writeBmp24(fileName, makePicture(pixels, colorOf)));
-    }
+  template <typename ColorOf>
+  void write(const char* fileName, ColorOf colorOf) {
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(writeBmp24(fileName, makePicture(pixels, colorOf)));
+  }
 
-private:
-    std::string path;
-    char* previous;
+ private:
+  std::string path;
+  char* previous;
 };
 
-TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false)
-{
-    return [=](double s, double t) {
-        if (mirrorS) s = 1 - s;
-        if (mirrorT) t = 1 - t;
-        int x = std::min(pictureSize - 1, static_cast<int>(s * pictureSize));
-        int y = std::min(pictureSize - 1, static_cast<int>(t * pictureSize));
-        Rgb c = quadrantColor(x, y);
-        return Rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha};
-    };
+TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
+  return [=](double s, double t) {
+    if (mirrorS) s = 1 - s;
+    if (mirrorT) t = 1 - t;
+    int x = std::min(pictureSize - 1, static_cast<int>(s * pictureSize));
+    int y = std::min(pictureSize - 1, static_cast<int>(t * pictureSize));
+    Rgb c = quadrantColor(x, y);
+    return Rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha};
+  };
 }
 
 // Builds the texture from the folder's files into the app, as its start-up does.
-GLuint buildTexture()
-{
-    testApp();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return makeCompositeTexture("1024.bmp", "1024a.bmp");
+GLuint buildTexture() {
+  testApp();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return makeCompositeTexture("1024.bmp", "1024a.bmp");
 }
 
 // Probes where the frame disagrees with a model: a wrong model must be caught.
-int disagreements(const std::vector<unsigned char>& frame, const SceneModel& model)
-{
-    int count = 0;
-    for (int y = 4; y < model.viewportHeight; y += 8)
-        for (int x = 4; x < model.viewportWidth; x += 8) {
-            if (!model.stableAround(x, y))
-                continue;
-            auto expected = model.colorAt(x, y);
-            const unsigned char* seen = &frame[(y * model.viewportWidth + x) * 3];
-            for (int c = 0; c < 3; ++c)
-                if (std::fabs(expected[c] * 255 - seen[c]) > 10) {
-                    ++count;
-                    break;
-                }
+int disagreements(const std::vector<unsigned char>& frame, const SceneModel& model) {
+  int count = 0;
+  for (int y = 4; y < model.viewportHeight; y += 8)
+    for (int x = 4; x < model.viewportWidth; x += 8) {
+      if (!model.stableAround(x, y)) continue;
+      auto expected = model.colorAt(x, y);
+      const unsigned char* seen = &frame[(y * model.viewportWidth + x) * 3];
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(expected[c] * 255 - seen[c]) > 10) {
+          ++count;
+          break;
         }
-    return count;
+    }
+  return count;
 }
 
 const long long times[] = {0, 1500, 6000, 13000};
 
 // Upright on the front face and mirrored from behind: the frame matches the model,
 // and a model with the picture flipped either way does not.
-TEST(TextureRender, OpaquePictureLandsUprightAndMirroredFromBehind)
-{
-    PictureFolder folder;
-    folder.write("1024.bmp", quadrantColor);
-    folder.write("1024a.bmp", [](int, int) { return Rgb{255, 0, 0}; });
-    GLuint texture = buildTexture();
-    ASSERT_NE(texture, 0u);
-    resizeWindow(window, window);
-    for (long long ms : times) {
-        auto frame = renderFrame(ms, window, window);
-        EXPECT_GT(expectFrameMatches(frame, {window, window, ms, lookup(1)}), 100);
-        EXPECT_GT(disagreements(frame, {window, window, ms, lookup(1, true, false)}), 20) << ms;
-        EXPECT_GT(disagreements(frame, {window, window, ms, lookup(1, false, true)}), 20) << ms;
-    }
-    glDeleteTextures(1, &texture);
+TEST(TextureRender, OpaquePictureLandsUprightAndMirroredFromBehind) {
+  PictureFolder folder;
+  folder.write("1024.bmp", quadrantColor);
+  folder.write("1024a.bmp", [](int, int) { return Rgb{255, 0, 0}; });
+  GLuint texture = buildTexture();
+  ASSERT_NE(texture, 0u);
+  resizeWindow(window, window);
+  for (long long ms : times) {
+    auto frame = renderFrame(ms, window, window);
+    EXPECT_GT(expectFrameMatches(frame, {window, window, ms, lookup(1)}), 100);
+    EXPECT_GT(disagreements(frame, {window, window, ms, lookup(1, true, false)}), 20) << ms;
+    EXPECT_GT(disagreements(frame, {window, window, ms, lookup(1, false, true)}), 20) << ms;
+  }
+  glDeleteTextures(1, &texture);
 }
 
 // Opacity comes from the alpha picture's red channel alone, so red 0 with full green
 // and blue is fully transparent: only the grey background shows.
-TEST(TextureRender, AlphaWithoutRedShowsOnlyTheBackground)
-{
-    PictureFolder folder;
-    folder.write("1024.bmp", quadrantColor);
-    folder.write("1024a.bmp", [](int, int) { return Rgb{0, 255, 255}; });
-    GLuint texture = buildTexture();
-    resizeWindow(window, window);
-    auto frame = renderFrame(6000, window, window);
-    for (size_t i = 0; i < frame.size(); ++i)
-        ASSERT_NEAR(frame[i], 128, 1) << "pixel " << i / 3 % window << ", " << i / 3 / window;
-    glDeleteTextures(1, &texture);
+TEST(TextureRender, AlphaWithoutRedShowsOnlyTheBackground) {
+  PictureFolder folder;
+  folder.write("1024.bmp", quadrantColor);
+  folder.write("1024a.bmp", [](int, int) { return Rgb{0, 255, 255}; });
+  GLuint texture = buildTexture();
+  resizeWindow(window, window);
+  auto frame = renderFrame(6000, window, window);
+  for (size_t i = 0; i < frame.size(); ++i)
+    ASSERT_NEAR(frame[i], 128, 1) << "pixel " << i / 3 % window << ", " << i / 3 / window;
+  glDeleteTextures(1, &texture);
 }
 
 // Half alpha: each square is blended over the background and the squares before it,
 // in draw order, as src * a + dst * (1 - a).
-TEST(TextureRender, HalfAlphaBlendsTheLayersInDrawOrder)
-{
-    PictureFolder folder;
-    folder.write("1024.bmp", quadrantColor);
-    folder.write("1024a.bmp", [](int, int) { return Rgb{128, 0, 0}; });
-    GLuint texture = buildTexture();
-    resizeWindow(window, window);
-    for (long long ms : times) {
-        auto frame = renderFrame(ms, window, window);
-        EXPECT_GT(expectFrameMatches(frame, {window, window, ms, lookup(128 / 255.0)}), 100);
-    }
-    glDeleteTextures(1, &texture);
+TEST(TextureRender, HalfAlphaBlendsTheLayersInDrawOrder) {
+  PictureFolder folder;
+  folder.write("1024.bmp", quadrantColor);
+  folder.write("1024a.bmp", [](int, int) { return Rgb{128, 0, 0}; });
+  GLuint texture = buildTexture();
+  resizeWindow(window, window);
+  for (long long ms : times) {
+    auto frame = renderFrame(ms, window, window);
+    EXPECT_GT(expectFrameMatches(frame, {window, window, ms, lookup(128 / 255.0)}), 100);
+  }
+  glDeleteTextures(1, &texture);
 }
 
 // Without the colour picture no texture is made, also when the alpha picture is
 // there, and the squares are plain white.
-TEST(TextureRender, MissingColorPictureLeavesWhiteSquares)
-{
-    for (bool alphaPresent : {false, true}) {
-        PictureFolder folder;
-        if (alphaPresent)
-            folder.write("1024a.bmp", quadrantColor);
-        EXPECT_EQ(buildTexture(), 0u);
-        resizeWindow(window, window);
-        EXPECT_GT(expectFrameMatches(renderFrame(6000, window, window), {window, window, 6000, {}}), 100)
-            << (alphaPresent ? "with" : "without") << " 1024a.bmp";
-    }
+TEST(TextureRender, MissingColorPictureLeavesWhiteSquares) {
+  for (bool alphaPresent : {false, true}) {
+    PictureFolder folder;
+    if (alphaPresent) folder.write("1024a.bmp", quadrantColor);
+    EXPECT_EQ(buildTexture(), 0u);
+    resizeWindow(window, window);
+    EXPECT_GT(expectFrameMatches(renderFrame(6000, window, window), {window, window, 6000, {}}), 100)
+        << (alphaPresent ? "with" : "without") << " 1024a.bmp";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 long long pinnedMilliseconds = 0;
 
-long long elapsedMilliseconds()
-{
-    return pinnedMilliseconds;
+long long elapsedMilliseconds() {
+  return pinnedMilliseconds;
 }

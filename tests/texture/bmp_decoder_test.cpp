@@ -17,11 +17,10 @@ enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPn
 
 constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 constexpr uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
-constexpr uint32_t kBlack = 0x000000;  // what the decoder paints where a file defines nothing
+constexpr uint32_t kBlack = 0x000000;              // what the decoder paints where a file defines nothing
 
 // A 3x2 picture, bottom row first; odd width so 24- and 8-bit rows need padding.
-const std::vector<uint32_t> kPicture = {0xFF0000, 0x00FF00, 0x0000FF,
-                                        0x123456, 0xFFFFFF, 0x808080};
+const std::vector<uint32_t> kPicture = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x808080};
 const std::vector<uint32_t> kPicture4 = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF};
 
 std::vector<uint32_t> topRowFirst(const std::vector<uint32_t>& pixels, int width) {
@@ -68,7 +67,7 @@ BmpLayout truecolor24(uint32_t headerSize = 40) {
 
 // A 3x2 picture of 16- or 32-bit words with the given masks.
 BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
-                  const std::vector<uint32_t>& words, uint32_t compression = kBitfields) {
+                    const std::vector<uint32_t>& words, uint32_t compression = kBitfields) {
   BmpLayout s = layout(headerSize, 3, 2, bitCount, compression);
   s.masks = std::move(masks);
   s.pixels = packRows(3, 2, bitCount, words);
@@ -76,7 +75,7 @@ BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t
 }
 
 BmpLayout paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> palette,
-                 const std::vector<uint32_t>& indices, int width = 3, int height = 2) {
+                   const std::vector<uint32_t>& indices, int width = 3, int height = 2) {
   BmpLayout s = layout(headerSize, width, height, bitCount);
   s.colorsUsed = headerSize >= 40 ? static_cast<uint32_t>(palette.size()) : 0;
   s.palette = std::move(palette);
@@ -114,8 +113,8 @@ std::vector<DecodeCase> decodeCases() {
   {
     const std::vector<uint32_t> indices = {200, 1, 255, 0, 128, 77};
     for (uint32_t headerSize : {12u, 16u, 40u, 64u, 108u, 124u}) {
-      add("Paletted8Header" + std::to_string(headerSize), paletted(headerSize, 8, palette256(), indices), 3, 2,
-          lookUp(palette256(), indices));
+      add("Paletted8Header" + std::to_string(headerSize), paletted(headerSize, 8, palette256(), indices), 3,
+          2, lookUp(palette256(), indices));
     }
   }
 
@@ -171,14 +170,16 @@ std::vector<DecodeCase> decodeCases() {
     add("ShortPaletteIndicesBeyondAreBlack", paletted(40, 8, {0xAA0000, 0x00BB00}, indices), 3, 2,
         {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
     BmpLayout os2Short = paletted(12, 8, {0xAA0000, 0x00BB00}, indices);
-    add("Os2v1ShortPaletteEndsAtPixels", os2Short, 3, 2, {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
+    add("Os2v1ShortPaletteEndsAtPixels", os2Short, 3, 2,
+        {0xAA0000, 0x00BB00, kBlack, kBlack, kBlack, 0x00BB00});
 
     std::vector<uint32_t> big = palette256();
     for (uint32_t i = 0; i < 44; i++) big.push_back(0xFFFFFF);
     add("OversizedPalette300", paletted(40, 8, big, {0, 255, 7, 8, 9, 10}), 3, 2,
         lookUp(palette256(), {0, 255, 7, 8, 9, 10}));
-    add("OversizedPaletteFor1Bit", paletted(40, 1, {0x102030, 0xF0E0D0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {1, 0, 1, 0, 1, 1}),
-        3, 2, lookUp({0x102030, 0xF0E0D0}, {1, 0, 1, 0, 1, 1}));
+    add("OversizedPaletteFor1Bit",
+        paletted(40, 1, {0x102030, 0xF0E0D0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {1, 0, 1, 0, 1, 1}), 3, 2,
+        lookUp({0x102030, 0xF0E0D0}, {1, 0, 1, 0, 1, 1}));
     BmpLayout truecolorWithPalette = truecolor24();
     truecolorWithPalette.palette = palette256();
     truecolorWithPalette.colorsUsed = 256;
@@ -205,60 +206,70 @@ std::vector<DecodeCase> decodeCases() {
   // Bitfields: masks after a 40-byte header or inside later ones, any width,
   // scaled with rounding.
   {
-    add("Bitfields565", bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410, 0xFFFF, 0}),
-        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0xFFFFFF, 0x000000});
+    add("Bitfields565",
+        bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410, 0xFFFF, 0}), 3, 2,
+        {0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0xFFFFFF, 0x000000});
     // 2-3-1 bits: 1/3 -> 85, 3/7 -> 109.3 -> 109, 4/7 -> 145.7 -> 146.
-    add("Bitfields231Rounded", bitfields(40, 16, {0x30, 0x0E, 0x01}, {0x10 | 0x06 | 0x01, 0x20 | 0x08, 0x3F, 0, 0x30, 0x0E}),
-        3, 2, {0x556DFF, 0xAA9200, 0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00});
-    add("BitfieldsZeroMaskGivesZero", bitfields(40, 16, {0xFF00, 0x00FF, 0}, {0xFFFF, 0x1234, 0x00FF, 0, 0xFF00, 0x8080}),
-        3, 2, {0xFFFF00, 0x123400, 0x00FF00, 0x000000, 0xFF0000, 0x808000});
+    add("Bitfields231Rounded",
+        bitfields(40, 16, {0x30, 0x0E, 0x01}, {0x10 | 0x06 | 0x01, 0x20 | 0x08, 0x3F, 0, 0x30, 0x0E}), 3, 2,
+        {0x556DFF, 0xAA9200, 0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00});
+    add("BitfieldsZeroMaskGivesZero",
+        bitfields(40, 16, {0xFF00, 0x00FF, 0}, {0xFFFF, 0x1234, 0x00FF, 0, 0xFF00, 0x8080}), 3, 2,
+        {0xFFFF00, 0x123400, 0x00FF00, 0x000000, 0xFF0000, 0x808000});
     // 11-11-10 bits use the whole word: 1024/2047 -> 127.56 -> 128, 512/1023 -> 127.62 -> 128.
     add("Bitfields32AllBitsUsed",
         bitfields(40, 32, {0xFFE00000, 0x001FFC00, 0x000003FF},
                   {0xFFE00000, 0x001FFC00, 0x000003FF, 0x80000000u | (1024u << 10) | 512u, 0xFFFFFFFF, 0}),
         3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF, 0x000000});
     // 7-18-7 bits: 1/127 -> 2, 131072/262143 -> 127.5005 -> 128, 64/127 -> 128.504 -> 129.
-    add("Bitfields7187", bitfields(40, 32, {0xFE000000, 0x01FFFF80, 0x0000007F}, {0xFE000000, 0x01FFFF80, 0x7F, 0, 0xFFFFFFFF, 0x03000040}),
+    add("Bitfields7187",
+        bitfields(40, 32, {0xFE000000, 0x01FFFF80, 0x0000007F},
+                  {0xFE000000, 0x01FFFF80, 0x7F, 0, 0xFFFFFFFF, 0x03000040}),
         3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x028081});
-    add("Header52MasksInHeader", bitfields(52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFFFFFF, 0x808080}),
+    add("Header52MasksInHeader",
+        bitfields(52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000},
+                  {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFFFFFF, 0x808080}),
         3, 2, kPicture);
     add("Header56AlphaMaskInHeader",
-        bitfields(56, 32, {0xFF000000, 0x0000FF00, 0x000000FF, 0x00FF0000}, {0xFF000000, 0xFF00, 0xFF, 0x12003456, 0xFFFFFFFF, 0x80008080}),
+        bitfields(56, 32, {0xFF000000, 0x0000FF00, 0x000000FF, 0x00FF0000},
+                  {0xFF000000, 0xFF00, 0xFF, 0x12003456, 0xFFFFFFFF, 0x80008080}),
         3, 2, kPicture);
-    add("V4Bitfields4444", bitfields(108, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xFF00, 0x00F0, 0x000F, 0x0123, 0xFFFF, 0x0888}),
+    add("V4Bitfields4444",
+        bitfields(108, 16, {0x0F00, 0x00F0, 0x000F, 0xF000},
+                  {0xFF00, 0x00F0, 0x000F, 0x0123, 0xFFFF, 0x0888}),
         3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0x888888});
-    add("V5Bitfields1010102", bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {0x3FF00000, 0x000FFC00, 0x3FF, 0, 0xFFFFFFFF, 0x20080200}),
+    add("V5Bitfields1010102",
+        bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+                  {0x3FF00000, 0x000FFC00, 0x3FF, 0, 0xFFFFFFFF, 0x20080200}),
         3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080});
     add("AlphaBitfieldsAfter40ByteHeader",
-        bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x12345600, 0xFFFFFFFF, 0x80808000}, kAlphaBitfields),
+        bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+                  {0xFF000000, 0x00FF0000, 0x0000FF00, 0x12345600, 0xFFFFFFFF, 0x80808000}, kAlphaBitfields),
         3, 2, kPicture);
   }
 
   // RLE. Index 0 (0x102030) differs from the black of undefined pixels.
   const uint32_t p0 = kPicture4[0], p1 = kPicture4[1], p2 = kPicture4[2], p3 = kPicture4[3];
   add("Rle8AllCodes",
-      rle(kRle8, 5, 4,
-          {0x02, 0x01,                          // run of two 1s
-           0x00, 0x03, 0x02, 0x03, 0x00, 0x00,  // absolute 2 3 0, padded to 16 bits
-           0x00, 0x00,                          // end of line
-           0x00, 0x02, 0x02, 0x01,              // delta: skip row 1, resume at x=2 in row 2
-           0x03, 0x03, 0x00, 0x00,              // run of three 3s, end of line
-           0x05, 0x02,                          // run of five 2s
-           0x00, 0x01,                          // end of bitmap
-           0x05, 0x03}),                        // after the end: ignored
-      5, 4,
-      {p1, p1, p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, p3, p3, p3, p2, p2, p2, p2, p2});
-  add("Rle4AllCodes",
-      rle(kRle4, 5, 4,
-          {0x02, 0x11,                    // run of two 1s
-           0x00, 0x03, 0x23, 0x00,        // absolute 2 3 0
-           0x00, 0x00,                    // end of line
-           0x00, 0x02, 0x02, 0x01,        // delta
-           0x03, 0x33, 0x00, 0x00,        // three 3s, end of line
-           0x05, 0x21,                    // alternating 2 1 2 1 2
-           0x00, 0x01}),
-      5, 4,
-      {p1, p1, p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, p3, p3, p3, p2, p1, p2, p1, p2});
+      rle(kRle8, 5, 4, {0x02, 0x01,                          // run of two 1s
+                        0x00, 0x03, 0x02, 0x03, 0x00, 0x00,  // absolute 2 3 0, padded to 16 bits
+                        0x00, 0x00,                          // end of line
+                        0x00, 0x02, 0x02, 0x01,              // delta: skip row 1, resume at x=2 in row 2
+                        0x03, 0x03, 0x00, 0x00,              // run of three 3s, end of line
+                        0x05, 0x02,                          // run of five 2s
+                        0x00, 0x01,                          // end of bitmap
+                        0x05, 0x03}),                        // after the end: ignored
+      5, 4, {p1,     p1,     p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack,
+             kBlack, kBlack, p3, p3, p3, p2,     p2,     p2,     p2,     p2});
+  add("Rle4AllCodes", rle(kRle4, 5, 4, {0x02, 0x11,              // run of two 1s
+                                        0x00, 0x03, 0x23, 0x00,  // absolute 2 3 0
+                                        0x00, 0x00,              // end of line
+                                        0x00, 0x02, 0x02, 0x01,  // delta
+                                        0x03, 0x33, 0x00, 0x00,  // three 3s, end of line
+                                        0x05, 0x21,              // alternating 2 1 2 1 2
+                                        0x00, 0x01}),
+      5, 4, {p1,     p1,     p2, p3, p0, kBlack, kBlack, kBlack, kBlack, kBlack,
+             kBlack, kBlack, p3, p3, p3, p2,     p1,     p2,     p1,     p2});
   add("Rle4AbsoluteOddBytesPadded",
       rle(kRle4, 5, 2, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00, 0x05, 0x30, 0x00, 0x01}), 5, 2,
       {p1, p2, p3, p1, p2, p3, p0, p3, p0, p3});
@@ -272,9 +283,11 @@ std::vector<DecodeCase> decodeCases() {
   add("RleAbsolutePastRowEndIsClipped",
       rle(kRle8, 2, 2, {0x00, 0x04, 0x01, 0x02, 0x03, 0x01, 0x00, 0x00, 0x02, 0x03, 0x00, 0x01}), 2, 2,
       {p1, p2, p3, p3});
-  add("RleDeltaOutOfPictureStops", rle(kRle8, 2, 2, {0x02, 0x01, 0x00, 0x02, 0x05, 0x05, 0x02, 0x03, 0x00, 0x01}), 2, 2,
+  add("RleDeltaOutOfPictureStops",
+      rle(kRle8, 2, 2, {0x02, 0x01, 0x00, 0x02, 0x05, 0x05, 0x02, 0x03, 0x00, 0x01}), 2, 2,
       {p1, p1, kBlack, kBlack});
-  add("RleDeltaRightWithinRow", rle(kRle4, 4, 1, {0x01, 0x10, 0x00, 0x02, 0x02, 0x00, 0x01, 0x30, 0x00, 0x01}), 4, 1,
+  add("RleDeltaRightWithinRow",
+      rle(kRle4, 4, 1, {0x01, 0x10, 0x00, 0x02, 0x02, 0x00, 0x01, 0x30, 0x00, 0x01}), 4, 1,
       {p1, kBlack, kBlack, p3});
 
   // Bigger pictures, so rows pass through the bounce buffer in several chunks.
@@ -337,9 +350,13 @@ std::vector<RefuseCase> refuseCases() {
   const struct {
     const char* name;
     int32_t width, height;
-  } badSizes[] = {{"ZeroWidth", 0, 2}, {"ZeroHeight", 3, 0}, {"NegativeWidth", -3, 2},
-                  {"WidthOver32768", 32769, 1}, {"HeightOver32768", 1, 32769},
-                  {"TopDownHeightOver32768", 1, -32769}, {"MostNegativeHeight", 1, INT32_MIN}};
+  } badSizes[] = {{"ZeroWidth", 0, 2},
+                  {"ZeroHeight", 3, 0},
+                  {"NegativeWidth", -3, 2},
+                  {"WidthOver32768", 32769, 1},
+                  {"HeightOver32768", 1, 32769},
+                  {"TopDownHeightOver32768", 1, -32769},
+                  {"MostNegativeHeight", 1, INT32_MIN}};
   for (const auto& size : badSizes) {
     BmpLayout s = truecolor24();
     s.width = size.width;
@@ -397,10 +414,13 @@ std::vector<RefuseCase> refuseCases() {
     embedded.colorSpaceType = kProfileEmbedded;
     add("V5EmbeddedProfile", embedded, "embedded colour profile is not supported");
   }
-  add("MaskNotContiguous", bitfields(40, 16, {0xF0F0, 0x0F00, 0x000F}, {0, 0, 0, 0, 0, 0}), "colour mask is not contiguous");
-  add("MasksOverlap", bitfields(40, 16, {0xF800, 0x0FE0, 0x001F}, {0, 0, 0, 0, 0, 0}), "colour masks overlap");
+  add("MaskNotContiguous", bitfields(40, 16, {0xF0F0, 0x0F00, 0x000F}, {0, 0, 0, 0, 0, 0}),
+      "colour mask is not contiguous");
+  add("MasksOverlap", bitfields(40, 16, {0xF800, 0x0FE0, 0x001F}, {0, 0, 0, 0, 0, 0}),
+      "colour masks overlap");
   add("AlphaMaskOverlaps",
-      bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000001FF}, {0, 0, 0, 0, 0, 0}), "colour masks overlap");
+      bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000001FF}, {0, 0, 0, 0, 0, 0}),
+      "colour masks overlap");
   add("Mask16WiderThanPixel", bitfields(40, 16, {0x1F0000, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}),
       "colour mask wider than the pixel");
   return cases;
@@ -414,7 +434,8 @@ std::vector<unsigned char> cut(std::vector<unsigned char> bytes, size_t size) {
 // Files broken below the level of fields: cut short, or not a BMP at all.
 std::vector<RefuseCase> truncatedCases() {
   std::vector<unsigned char> good = buildBmp(truecolor24());
-  std::vector<unsigned char> withMasks = buildBmp(bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}));
+  std::vector<unsigned char> withMasks =
+      buildBmp(bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}));
   std::vector<unsigned char> notBmp = good;
   notBmp[1] = 'A';
   return {

@@ -93,8 +93,8 @@ bool readNetpbm(const std::string& path, Netpbm* out) {
 //   11 bits (q/rgb32-111110, whose reference is the suite's 8-bit source):
 //     v = 357 -> 45 and v = 1690 -> 210, where rounding and truncation both give
 //     44 and 211; no floor(a * v + b) with a near 255 / 2047 fits all its samples.
-const std::set<std::string> kNoRuleMatchesExactly = {
-    "q/rgb32-111110.bmp", "q/rgb32-7187.bmp", "q/rgba32-81284.bmp", "q/rgba32-61754.bmp"};
+const std::set<std::string> kNoRuleMatchesExactly = {"q/rgb32-111110.bmp", "q/rgb32-7187.bmp",
+                                                     "q/rgba32-81284.bmp", "q/rgba32-61754.bmp"};
 
 // Empty if the picture equals the reference within tolerance per channel
 // (colour compared only where the reference's alpha, if any, is 255), else
@@ -105,7 +105,8 @@ std::string compareToReference(const RgbImage& image, const std::string& referen
   Netpbm alpha;
   std::string alphaPath = kSuiteDir + "/" + reference.substr(0, reference.size() - 4) + ".alpha.pgm";
   bool hasAlpha = std::ifstream(alphaPath).good();
-  if (hasAlpha && (!readNetpbm(alphaPath, &alpha) || alpha.width != ppm.width || alpha.height != ppm.height)) {
+  if (hasAlpha &&
+      (!readNetpbm(alphaPath, &alpha) || alpha.width != ppm.width || alpha.height != ppm.height)) {
     return "cannot read " + alphaPath;
   }
   if (image.width != ppm.width || image.height != ppm.height) {
@@ -147,7 +148,8 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
     EXPECT_EQ(pixelsOf(*read.image), pixelsOf(*image));
   }
   if (!read.image) {
-    EXPECT_EQ(read.stderrText, "tumble: " + kSuiteDir + "/" + entry.bmp + ": " + (reason ? reason : "") + "\n");
+    EXPECT_EQ(read.stderrText,
+              "tumble: " + kSuiteDir + "/" + entry.bmp + ": " + (reason ? reason : "") + "\n");
   }
   freeRgbImage(read.image);
 
@@ -172,7 +174,8 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
     std::string mismatches;
     bool matched = false;
     for (const std::string& reference : entry.references) {
-      std::string difference = compareToReference(*image, reference, kNoRuleMatchesExactly.count(entry.bmp) ? 1 : 0);
+      std::string difference =
+          compareToReference(*image, reference, kNoRuleMatchesExactly.count(entry.bmp) ? 1 : 0);
       if (difference.empty()) matched = true;
       mismatches += "\n  " + difference;
     }
@@ -181,7 +184,9 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
   freeRgbImage(image);
 }
 
-std::vector<SuiteEntry> suiteEntries() { return suitePresent() ? readSuiteTable() : std::vector<SuiteEntry>(); }
+std::vector<SuiteEntry> suiteEntries() {
+  return suitePresent() ? readSuiteTable() : std::vector<SuiteEntry>();
+}
 
 std::string testName(const testing::TestParamInfo<SuiteEntry>& info) {
   std::string name;
@@ -204,7 +209,8 @@ TEST(BmpSuite, IsPresentAndEveryFileIsListed) {
     while (dirent* file = readdir(dir)) {
       std::string name = file->d_name;
       if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") {
-        EXPECT_TRUE(listed.count(std::string(folder) + "/" + name)) << folder << "/" << name << " has no entry";
+        EXPECT_TRUE(listed.count(std::string(folder) + "/" + name))
+            << folder << "/" << name << " has no entry";
       }
     }
     closedir(dir);

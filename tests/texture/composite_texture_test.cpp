@@ -57,18 +57,21 @@ struct ComposeCase {
 };
 
 const Picture k2x2{2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}};
-const Picture k3x3{3, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606, 0x070707, 0x080808, 0x090909}};
+const Picture k3x3{
+    3, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606, 0x070707, 0x080808, 0x090909}};
 
 // A picture whose width is no multiple of any vector width, with varied channels.
 Picture patterned(int width, int height, uint32_t seed) {
   Picture p{width, height, {}};
-  for (int i = 0; i < width * height; i++) p.pixels.push_back((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFF);
+  for (int i = 0; i < width * height; i++)
+    p.pixels.push_back((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFF);
   return p;
 }
 
 std::vector<uint32_t> pairedSameSize(const Picture& color, const Picture& alpha) {
   std::vector<uint32_t> out;
-  for (size_t i = 0; i < color.pixels.size(); i++) out.push_back(color.pixels[i] << 8 | alpha.pixels[i] >> 16);
+  for (size_t i = 0; i < color.pixels.size(); i++)
+    out.push_back(color.pixels[i] << 8 | alpha.pixels[i] >> 16);
   return out;
 }
 
@@ -76,25 +79,36 @@ std::vector<ComposeCase> composeCases() {
   Picture big = patterned(37, 29, 1), bigAlpha = patterned(37, 29, 99);
   return {
       // Only red counts: cyan alpha is fully transparent.
-      {"AlphaFromRedOnly", k2x2, Picture{2, 2, {0x00FFFF, 0xFF0000, 0x80FF00, 0x01FFFF}},
+      {"AlphaFromRedOnly",
+       k2x2,
+       Picture{2, 2, {0x00FFFF, 0xFF0000, 0x80FF00, 0x01FFFF}},
        {0x11223300, 0x445566FF, 0x77889980, 0xAABBCC01}},
       {"AlphaMissingIsOpaque", k2x2, std::nullopt, {0x112233FF, 0x445566FF, 0x778899FF, 0xAABBCCFF}},
       {"BlackAlpha", k2x2, Picture{2, 2, {0, 0, 0, 0}}, {0x11223300, 0x44556600, 0x77889900, 0xAABBCC00}},
-      {"WhiteAlpha", k2x2, Picture{2, 2, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+      {"WhiteAlpha",
+       k2x2,
+       Picture{2, 2, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
        {0x112233FF, 0x445566FF, 0x778899FF, 0xAABBCCFF}},
       // Smaller alpha: pixel (x, y) pairs with alpha (x, y); the rest is opaque.
-      {"AlphaSmallerBothWays", k3x3, Picture{2, 2, {0x100000, 0x200000, 0x300000, 0x400000}},
+      {"AlphaSmallerBothWays",
+       k3x3,
+       Picture{2, 2, {0x100000, 0x200000, 0x300000, 0x400000}},
        {0x01010110, 0x02020220, 0x030303FF, 0x04040430, 0x05050540, 0x060606FF, 0x070707FF, 0x080808FF,
         0x090909FF}},
       // Larger alpha: its rows are longer, so the pairing must use its own width.
-      {"AlphaLargerBothWays", k2x2,
-       Picture{3, 3, {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x600000, 0x700000, 0x800000, 0x900000}},
+      {"AlphaLargerBothWays",
+       k2x2,
+       Picture{
+           3, 3, {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x600000, 0x700000, 0x800000, 0x900000}},
        {0x11223310, 0x44556620, 0x77889940, 0xAABBCC50}},
-      {"AlphaWiderButShorter", Picture{2, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606}},
+      {"AlphaWiderButShorter",
+       Picture{2, 3, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606}},
        Picture{3, 1, {0x100000, 0x200000, 0x300000}},
        {0x01010110, 0x02020220, 0x030303FF, 0x040404FF, 0x050505FF, 0x060606FF}},
-      {"AlphaNarrowerButTaller", Picture{3, 1, {0x010101, 0x020202, 0x030303}},
-       Picture{1, 3, {0x100000, 0x200000, 0x300000}}, {0x01010110, 0x020202FF, 0x030303FF}},
+      {"AlphaNarrowerButTaller",
+       Picture{3, 1, {0x010101, 0x020202, 0x030303}},
+       Picture{1, 3, {0x100000, 0x200000, 0x300000}},
+       {0x01010110, 0x020202FF, 0x030303FF}},
       {"SameSizeOddCount", big, bigAlpha, pairedSameSize(big, bigAlpha)},
   };
 }

@@ -76,7 +76,9 @@ TEST_P(KeptInputs, PassTheFuzzerChecksAndReadTheSameFromFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInputs, testing::Values("seeds", "corpus", "crashes"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 // Headers that claim a huge picture over a handful of pixel bytes.
 struct HugeClaim {
@@ -98,7 +100,9 @@ const HugeClaim kHugeClaims[] = {
     {"TinyOs2v1_65535x65535", 12, 65535, 65535, 24, 0, "width or height out of range"},
 };
 
-void PrintTo(const HugeClaim& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HugeClaim& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HugeClaimTest : public testing::TestWithParam<HugeClaim> {};
 
@@ -126,7 +130,9 @@ TEST_P(HugeClaimTest, IsRefusedWithoutABigAllocation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, HugeClaimTest, testing::ValuesIn(kHugeClaims),
-                         [](const testing::TestParamInfo<HugeClaim>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HugeClaim>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Blocks handed through a volatile cannot be optimised away with their malloc.
 void* volatile escaped;

@@ -27,11 +27,11 @@ TEST(SamplePictures, ColourLandmarks) {
     int x, y;
     uint32_t rgb;
   } probes[] = {
-      {"bottom-left patch", 64, 64, 0xFF0000},   {"bottom-right patch", 960, 64, 0x00FF00},
-      {"top-left patch", 64, 960, 0x0000FF},     {"top-right patch", 960, 960, 0xFFFFFF},
-      {"F stem", 368, 300, 0x000000},            {"F top arm", 650, 720, 0x000000},
-      {"F middle arm", 580, 512, 0x000000},      {"beside the middle arm", 650, 512, 0xA2806E},
-      {"gradient", 512, 128, 0x8020AF},          {"gradient near bottom-left patch", 128, 0, 0x2000EF},
+      {"bottom-left patch", 64, 64, 0xFF0000}, {"bottom-right patch", 960, 64, 0x00FF00},
+      {"top-left patch", 64, 960, 0x0000FF},   {"top-right patch", 960, 960, 0xFFFFFF},
+      {"F stem", 368, 300, 0x000000},          {"F top arm", 650, 720, 0x000000},
+      {"F middle arm", 580, 512, 0x000000},    {"beside the middle arm", 650, 512, 0xA2806E},
+      {"gradient", 512, 128, 0x8020AF},        {"gradient near bottom-left patch", 128, 0, 0x2000EF},
   };
   for (const auto& probe : probes) {
     EXPECT_EQ(texel(*color, probe.x, probe.y), probe.rgb) << probe.what;
@@ -50,9 +50,10 @@ TEST(SamplePictures, AlphaLandmarks) {
     int x, y;
     unsigned red;
   } probes[] = {
-      {"left hole", 192, 512, 0},        {"right hole", 832, 512, 0},     {"lower band", 512, 192, 128},
-      {"upper band", 100, 830, 128},     {"corner patch", 64, 64, 255},   {"F", 368, 300, 255},
-      {"centre", 512, 400, 255},         {"just outside a hole", 192, 580, 255},
+      {"left hole", 192, 512, 0},    {"right hole", 832, 512, 0},
+      {"lower band", 512, 192, 128}, {"upper band", 100, 830, 128},
+      {"corner patch", 64, 64, 255}, {"F", 368, 300, 255},
+      {"centre", 512, 400, 255},     {"just outside a hole", 192, 580, 255},
   };
   for (const auto& probe : probes) {
     EXPECT_EQ(texel(*alpha, probe.x, probe.y), probe.red << 16 | (255 - probe.red) << 8 | (255 - probe.red))
