@@ -22,7 +22,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}" >/dev/null
 }
 
-# What building the program itself takes.
-BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev)
+# What building and running the program takes.
+BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
