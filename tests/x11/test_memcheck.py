@@ -9,10 +9,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
 
-PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
-SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 SUPPRESSIONS = os.path.join(os.path.dirname(__file__), "..", "valgrind", "toolkit-and-driver.supp")
 DRAWING_SECONDS = 3
 
@@ -27,8 +25,7 @@ class MemcheckTest(unittest.TestCase):
             try:
                 window = x.find_window(timeout=120)
                 self.assertIsNotNone(window, "the program's window never appeared")
-                full = wait_for(lambda: x.client_geometry(window) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT),
-                                timeout=120)
+                full = wait_for(lambda: x.client_geometry(window) == FULL_SCREEN, timeout=120)
                 self.assertTrue(full, "never went full screen")
                 time.sleep(DRAWING_SECONDS)
                 x.key(window, "Escape")

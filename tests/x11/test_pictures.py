@@ -9,24 +9,16 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
 
-PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
-SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 CORNER = (2, 2)
 GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
 CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
 
 
-class PicturesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
+class PicturesTest(SessionTestCase):
+    window_manager = None  # what the program shows does not depend on one
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tumble-pictures-")
@@ -48,7 +40,7 @@ class PicturesTest(unittest.TestCase):
         try:
             window = self.x.find_window()
             self.assertIsNotNone(window, "the program's window never appeared")
-            full = wait_for(lambda: self.x.client_geometry(window) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT))
+            full = wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN)
             self.assertTrue(full, "never went full screen")
             # The screen keeps the last program's picture until this one has drawn
             # at full size; frames come every few milliseconds.

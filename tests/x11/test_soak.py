@@ -11,10 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
 
-PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
-SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 SOAK_SECONDS = float(os.environ.get("TUMBLE_SOAK_SECONDS", "60"))
 # llvmpipe's worker threads grow their allocator arenas in steps of about 0.5 MiB
 # for the first one to two minutes of drawing (3 MiB in all with 15 threads, 2 MiB
@@ -44,8 +42,7 @@ class SoakTest(unittest.TestCase):
             try:
                 window = x.find_window()
                 self.assertIsNotNone(window, "the program's window never appeared")
-                self.assertTrue(wait_for(lambda: x.client_geometry(window) ==
-                                         (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)))
+                self.assertTrue(wait_for(lambda: x.client_geometry(window) == FULL_SCREEN))
                 time.sleep(WARM_UP_SECONDS)
                 samples, checked_frames = [], 0
                 end = time.monotonic() + SOAK_SECONDS

@@ -9,26 +9,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
 
-PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
-WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
-FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 PRESSES = 1000
 # Sizes a user dragging a corner wildly passes through, the degenerate ones among them.
 STORM_SIZES = [(1, 1), (1, 300), (300, 1), (2, 2), (640, 1), (1, 480), (37, 911),
                (1200, 3), (1, 1), (811, 601), (5, 5)] * 4
 
 
-class StormTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession(WINDOW_MANAGER)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
+class StormTest(SessionTestCase):
     def setUp(self):
         self.started = time.monotonic()
         self.program = self.x.launch(PROGRAM)

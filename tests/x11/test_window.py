@@ -7,26 +7,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
 
-PROGRAM = os.environ.get("TUMBLE_PROGRAM", "build/tumble")
-WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
-FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
 GREY = (128, 128, 128)
 WHITE = (255, 255, 255)
 
 
-class WindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession(WINDOW_MANAGER)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
+class WindowTest(SessionTestCase):
     def setUp(self):
         self.program = None
 
@@ -36,7 +25,7 @@ class WindowTest(unittest.TestCase):
             self.program.communicate()
 
     def start(self, *args):
-        self.program = self.x.launch(os.path.abspath(PROGRAM), *args)
+        self.program = self.x.launch(PROGRAM, *args)
         window = self.x.find_window()
         self.assertIsNotNone(window, "the program's window never appeared")
         self.expect_full_screen(window)

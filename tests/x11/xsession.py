@@ -8,10 +8,17 @@ import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import zlib
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-WINDOW_MANAGERS = ("openbox", "fluxbox", "xfwm4")
+FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+
+# What the test registration hands every test: the program, the folder with the
+# sample pictures, and the window manager to run under (none when unset).
+PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
+SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
+WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
@@ -146,6 +153,20 @@ class XSession:
     def screenshot(self):
         return Image.from_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.env,
                                              capture_output=True, timeout=30, check=True).stdout)
+
+
+class SessionTestCase(unittest.TestCase):
+    """Tests that share one X session, under the class's window manager."""
+
+    window_manager = WINDOW_MANAGER
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession(cls.window_manager)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
 
 
 class Image:
