@@ -3,6 +3,8 @@
 // finishes what the vector loop leaves.
 #include "texture/pixel_runs.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #define TUMBLE_X86 1
 #include <tmmintrin.h>
@@ -76,6 +78,29 @@ __attribute__((target("ssse3"))) size_t swapRedBlueSsse3(unsigned char* pixels, 
   return done;
 }
 
+// Stores the first 12 bytes of each of p0..p3 as 48 consecutive bytes, the
+// pieces shifted into place across three 16-byte stores.
+__attribute__((target("ssse3"))) void storeFortyEight(unsigned char* out, __m128i p0, __m128i p1, __m128i p2,
+                                                      __m128i p3) {
+  store(out, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+  store(out + 16, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+  store(out + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+}
+
+// The R,G,B of the palette entries of 4 indices, in the first 12 bytes.
+__attribute__((target("ssse3"))) __m128i lookUpFour(const unsigned char* palette,
+                                                    const unsigned char* indices) {
+  auto entry = [palette](size_t index) {
+    int bytes;
+    std::memcpy(&bytes, palette + index * 4, 4);
+    return _mm_cvtsi32_si128(bytes);
+  };
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
+  __m128i low = _mm_unpacklo_epi32(entry(indices[0]), entry(indices[1]));
+  __m128i high = _mm_unpacklo_epi32(entry(indices[2]), entry(indices[3]));
+  return _mm_shuffle_epi8(_mm_unpacklo_epi64(low, high), pack);
+}
+
 // Writes 4 pixels of R,G,B,A: R,G,B from the first 12 bytes of color, A
 // from the red bytes of the first 12 bytes of alpha, or 255 if opaque.
 __attribute__((target("ssse3"))) void composeFour(unsigned char* rgba, __m128i color, __m128i alpha,
@@ -121,12 +146,106 @@ __attribute__((target("ssse3"))) size_t composeOpaqueRunSsse3(const unsigned cha
 
 }  // namespace
 
+namespace pixel_runs_paths {
+
+bool haveSsse3() {
+#ifdef TUMBLE_X86
+  return hasSsse3();
+#else
+  return false;
+#endif
+}
+
+void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
+  for (size_t i = 0; i < count; i++, bgrx += 4, rgb += 3) {
+    rgb[0] = bgrx[2];
+    rgb[1] = bgrx[1];
+    rgb[2] = bgrx[0];
+  }
+}
+
+void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                          size_t count) {
+  if (count == 0) return;
+  // Every pixel but the last stores its whole 4-byte entry, one store per
+  // pixel; the next pixel overwrites the spare byte. The last stores just 3
+  // bytes, so nothing lands past the end of rgb.
+  size_t last = count - 1;
+  for (size_t i = 0; i < last; i++) std::memcpy(rgb + i * 3, palette + size_t{indices[i]} * 4, 4);
+  std::memcpy(rgb + last * 3, palette + size_t{indices[last]} * 4, 3);
+}
+
+#ifdef TUMBLE_X86
+
+// Returns how many pixels it did: a multiple of 16.
+__attribute__((target("ssse3"))) size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb,
+                                                       size_t count) {
+  const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z);
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, bgrx += 64, rgb += 48) {
+    __m128i p0 = _mm_shuffle_epi8(load(bgrx), pack), p1 = _mm_shuffle_epi8(load(bgrx + 16), pack);
+    __m128i p2 = _mm_shuffle_epi8(load(bgrx + 32), pack), p3 = _mm_shuffle_epi8(load(bgrx + 48), pack);
+    storeFortyEight(rgb, p0, p1, p2, p3);
+  }
+  return done;
+}
+
+// Returns how many pixels it did: a multiple of 16. Still one table load a
+// pixel, but the entries are gathered in vectors and leave in three 16-byte
+// stores, which here is about twice as fast as a store for every pixel.
+__attribute__((target("ssse3"))) size_t paletteToRgbSsse3(const unsigned char* indices,
+                                                          const unsigned char* palette, unsigned char* rgb,
+                                                          size_t count) {
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, indices += 16, rgb += 48) {
+    __m128i p0 = lookUpFour(palette, indices), p1 = lookUpFour(palette, indices + 4);
+    __m128i p2 = lookUpFour(palette, indices + 8), p3 = lookUpFour(palette, indices + 12);
+    storeFortyEight(rgb, p0, p1, p2, p3);
+  }
+  return done;
+}
+
+#else
+
+size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) {
+  return 0;
+}
+size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) {
+  return 0;
+}
+
+#endif  // TUMBLE_X86
+
+}  // namespace pixel_runs_paths
+
+using pixel_runs_paths::bgrxToRgbPortable;
+using pixel_runs_paths::bgrxToRgbSsse3;
+using pixel_runs_paths::paletteToRgbPortable;
+using pixel_runs_paths::paletteToRgbSsse3;
+
 void swapRedBlue(unsigned char* pixels, size_t count) {
   size_t done = 0;
 #ifdef TUMBLE_X86
   if (hasSsse3()) done = swapRedBlueSsse3(pixels, count);
 #endif
   swapRedBluePortable(pixels + done * 3, count - done);
+}
+
+void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
+  size_t done = 0;
+#ifdef TUMBLE_X86
+  if (hasSsse3()) done = bgrxToRgbSsse3(bgrx, rgb, count);
+#endif
+  bgrxToRgbPortable(bgrx + done * 4, rgb + done * 3, count - done);
+}
+
+void paletteToRgb(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                  size_t count) {
+  size_t done = 0;
+#ifdef TUMBLE_X86
+  if (hasSsse3()) done = paletteToRgbSsse3(indices, palette, rgb, count);
+#endif
+  paletteToRgbPortable(indices + done, palette, rgb + done * 3, count - done);
 }
 
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count) {

@@ -7,9 +7,33 @@
 // Turns count pixels of 3 bytes B,G,R into R,G,B in place (or back).
 void swapRedBlue(unsigned char* pixels, size_t count);
 
+// Writes count pixels of 3 bytes R,G,B from count pixels of 4 bytes
+// B,G,R,X (X ignored): 32-bit BMP pixels with the default masks.
+void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+
+// Writes count pixels of 3 bytes R,G,B, each the first 3 bytes of the
+// 4-byte entry of palette (256 entries) that its byte of indices names.
+// The fourth byte of an entry is never seen in the output.
+void paletteToRgb(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                  size_t count);
+
 // Writes count pixels of 4 bytes R,G,B,A: R,G,B from the 3-byte pixels of
 // rgb and A from the first (red) byte of the 3-byte pixels of alphaRgb.
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count);
 
 // As composeRun with A = 255 throughout.
 void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t count);
+
+// The separate paths behind bgrxToRgb and paletteToRgb, so tests can hold
+// them to each other. The SSSE3 ones do the largest multiple of 16 pixels
+// that count allows and return how many; they may only be called when
+// haveSsse3() is true (never, off x86).
+namespace pixel_runs_paths {
+bool haveSsse3();
+void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                          size_t count);
+size_t paletteToRgbSsse3(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                         size_t count);
+}  // namespace pixel_runs_paths

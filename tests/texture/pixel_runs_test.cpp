@@ -2,6 +2,7 @@
 // vector width, into buffers of exactly the size they may touch.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,128 @@ TEST(PixelRuns, ComposeTakesColourAndTheRedOfAlpha) {
       ASSERT_EQ(opaque[i * 4 + 3], 255) << "count " << count << " pixel " << i;
     }
   }
+}
+
+// Output lands at every offset 0..3 of a buffer, with guard bytes before
+// and after the bytes the call may write.
+constexpr size_t kMaxOffset = 3;
+constexpr size_t kTail = 16;
+constexpr unsigned char kGuard = 0xA5;
+
+struct Output {
+  Output(size_t offset, size_t bytes)
+      : offset(offset), size(offset + bytes + kTail), buffer(new unsigned char[size]) {
+    std::fill(buffer.get(), buffer.get() + size, kGuard);
+  }
+  unsigned char* at() { return buffer.get() + offset; }
+  bool guardsIntact(size_t bytes) const {
+    for (size_t i = 0; i < size; i++) {
+      if ((i < offset || i >= offset + bytes) && buffer[i] != kGuard) return false;
+    }
+    return true;
+  }
+  std::vector<unsigned char> bytes(size_t n) const {
+    return {buffer.get() + offset, buffer.get() + offset + n};
+  }
+  size_t offset;
+  size_t size;
+  std::unique_ptr<unsigned char[]> buffer;
+};
+
+// Input copied to an exact-size block at the given offset, so reads past its end are caught.
+std::unique_ptr<unsigned char[]> placed(const std::vector<unsigned char>& bytes, size_t offset) {
+  std::unique_ptr<unsigned char[]> block(new unsigned char[offset + bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), block.get() + offset);
+  return block;
+}
+
+// One conversion of 4-byte input pixels to R,G,B, through each of its paths.
+struct Conversion {
+  const char* name;
+  std::vector<unsigned char> (*expected)(const std::vector<unsigned char>& input, size_t count);
+  size_t inputBytesPerPixel;
+  void (*entry)(const unsigned char* input, unsigned char* rgb, size_t count);
+  void (*portable)(const unsigned char* input, unsigned char* rgb, size_t count);
+  size_t (*ssse3)(const unsigned char* input, unsigned char* rgb, size_t count);
+};
+
+std::vector<unsigned char> bgrxExpected(const std::vector<unsigned char>& bgrx, size_t count) {
+  std::vector<unsigned char> rgb;
+  for (size_t i = 0; i < count; i++) rgb.insert(rgb.end(), {bgrx[i * 4 + 2], bgrx[i * 4 + 1], bgrx[i * 4]});
+  return rgb;
+}
+
+// Entry i is R,G,B = i*3, i*5+1, 255-i, and a spare byte that must never show.
+const std::vector<unsigned char>& testPalette() {
+  static const std::vector<unsigned char> palette = [] {
+    std::vector<unsigned char> p;
+    for (unsigned i = 0; i < 256; i++) {
+      p.insert(p.end(), {static_cast<unsigned char>(i * 3), static_cast<unsigned char>(i * 5 + 1),
+                         static_cast<unsigned char>(255 - i), 0xEE});
+    }
+    return p;
+  }();
+  return palette;
+}
+
+std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& indices, size_t count) {
+  std::vector<unsigned char> rgb;
+  for (size_t i = 0; i < count; i++) {
+    const unsigned char* entry = testPalette().data() + indices[i] * 4;
+    rgb.insert(rgb.end(), entry, entry + 3);
+  }
+  return rgb;
+}
+
+const Conversion kConversions[] = {
+    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_runs_paths::bgrxToRgbPortable,
+     pixel_runs_paths::bgrxToRgbSsse3},
+    {"paletteToRgb", paletteExpected, 1,
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       paletteToRgb(in, testPalette().data(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       pixel_runs_paths::paletteToRgbPortable(in, testPalette().data(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       return pixel_runs_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
+     }},
+};
+
+TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
+  for (const Conversion& c : kConversions) {
+    for (size_t count = 0; count <= kMaxCount; count++) {
+      std::vector<unsigned char> input = varied(count * c.inputBytesPerPixel, static_cast<unsigned>(count));
+      std::vector<unsigned char> expected = c.expected(input, count);
+      for (size_t offset = 0; offset <= kMaxOffset; offset++) {
+        SCOPED_TRACE(testing::Message() << c.name << " count " << count << " offset " << offset);
+        std::unique_ptr<unsigned char[]> in = placed(input, offset);
+        Output entry(offset, count * 3), portable(offset, count * 3);
+        c.entry(in.get() + offset, entry.at(), count);
+        c.portable(in.get() + offset, portable.at(), count);
+        EXPECT_EQ(entry.bytes(count * 3), expected);
+        EXPECT_EQ(portable.bytes(count * 3), expected);
+        EXPECT_TRUE(entry.guardsIntact(count * 3) && portable.guardsIntact(count * 3));
+        if (!pixel_runs_paths::haveSsse3()) continue;
+        // The vector path does whole steps of 16 and leaves the rest alone.
+        Output vector(offset, count * 3);
+        size_t done = c.ssse3(in.get() + offset, vector.at(), count);
+        EXPECT_EQ(done, count / 16 * 16);
+        std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
+        want.resize(count * 3, kGuard);
+        EXPECT_EQ(vector.bytes(count * 3), want);
+        EXPECT_TRUE(vector.guardsIntact(count * 3));
+      }
+    }
+  }
+}
+
+TEST(PixelRuns, PaletteToRgbReachesEveryEntry) {
+  std::vector<unsigned char> indices(256);
+  for (size_t i = 0; i < indices.size(); i++) indices[i] = static_cast<unsigned char>(255 - i);
+  std::vector<unsigned char> rgb(indices.size() * 3);
+  paletteToRgb(indices.data(), testPalette().data(), rgb.data(), indices.size());
+  EXPECT_EQ(rgb, paletteExpected(indices, indices.size()));
 }
 
 }  // namespace
