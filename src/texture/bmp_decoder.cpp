@@ -122,8 +122,9 @@ struct BmpFormat {
   unsigned bitCount = 0;
   uint32_t compression = kRgb;
   uint64_t pixelOffset = 0;
-  // Palette as R,G,B triples; indices the file's palette lacks stay black.
-  unsigned char palette[256 * 3] = {};
+  // Palette as R,G,B,0 (4 bytes an entry, as paletteToRgb takes it);
+  // indices the file's palette lacks stay black.
+  unsigned char palette[256 * 4] = {};
   Channel red, green, blue;
 };
 
@@ -272,9 +273,9 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
     if (!source.read(masksEnd, raw, entries * entrySize)) return "cannot read file";
     for (uint64_t i = 0; i < entries; i++) {
       const unsigned char* entry = raw + i * entrySize;  // stored B, G, R
-      format->palette[i * 3 + 0] = entry[2];
-      format->palette[i * 3 + 1] = entry[1];
-      format->palette[i * 3 + 2] = entry[0];
+      format->palette[i * 4 + 0] = entry[2];
+      format->palette[i * 4 + 1] = entry[1];
+      format->palette[i * 4 + 2] = entry[0];
     }
   }
   return nullptr;
@@ -310,21 +311,28 @@ void convertRow(const BmpFormat& format, const unsigned char* src, unsigned char
   int64_t width = format.width;
   unsigned bits = format.bitCount;
   switch (bits) {
+    case 8:
+      paletteToRgb(src, format.palette, dst, static_cast<size_t>(width));
+      break;
     case 1:
     case 2:
-    case 4:
-    case 8: {
+    case 4: {
       unsigned indexMask = (1u << bits) - 1;
       for (int64_t x = 0; x < width; x++, dst += 3) {
         uint64_t bit = static_cast<uint64_t>(x) * bits;
         // The leftmost pixel sits in the most significant bits of its byte.
         unsigned index = (src[bit >> 3] >> (8 - bits - (bit & 7))) & indexMask;
-        std::memcpy(dst, format.palette + index * 3, 3);
+        std::memcpy(dst, format.palette + index * 4, 3);
       }
       break;
     }
-    case 16:
     case 32:
+      if (format.red.mask == 0xFF0000 && format.green.mask == 0xFF00 && format.blue.mask == 0xFF) {
+        bgrxToRgb(src, dst, static_cast<size_t>(width));
+        break;
+      }
+      [[fallthrough]];
+    case 16:
       for (int64_t x = 0; x < width; x++, dst += 3, src += bits / 8) {
         uint32_t pixel = bits == 16 ? le16(src) : le32(src);
         dst[0] = channelValue(format.red, pixel);
@@ -387,7 +395,7 @@ void decodeRle(const unsigned char* stream, uint64_t size, const BmpFormat& form
   std::memset(image->data, 0, static_cast<size_t>(width * height * 3));
   auto put = [&](int64_t x, int64_t y, unsigned index) {
     if (x < width && y < height) {
-      std::memcpy(image->data + (y * width + x) * 3, format.palette + index * 3, 3);
+      std::memcpy(image->data + (y * width + x) * 3, format.palette + index * 4, 3);
     }
   };
 

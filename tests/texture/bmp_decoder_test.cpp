@@ -290,6 +290,43 @@ std::vector<DecodeCase> decodeCases() {
       rle(kRle4, 4, 1, {0x01, 0x10, 0x00, 0x02, 0x02, 0x00, 0x01, 0x30, 0x00, 0x01}), 4, 1,
       {p1, kBlack, kBlack, p3});
 
+  // 8- and 32-bit rows of widths around the 16-pixel vector step, so that
+  // whole steps, the pixels left after them, and rows shorter than a step
+  // all occur. The spare byte of 32-bit pixels holds junk that must not show.
+  for (int width : {1, 15, 16, 17, 33}) {
+    const int height = 3;
+    std::vector<uint32_t> picture, indices, xrgb, xbgr;
+    for (int i = 0; i < width * height; i++) {
+      uint32_t rgb = static_cast<uint32_t>(i + 1) * 2654435761u >> 8;
+      uint32_t junk = static_cast<uint32_t>(i * 29 + 7) << 24;
+      picture.push_back(rgb);
+      xrgb.push_back(junk | rgb);
+      xbgr.push_back(junk | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
+      indices.push_back(static_cast<uint32_t>(i * 37 + width) & 255);
+    }
+    std::string w = std::to_string(width);
+    add("Paletted8Width" + w, paletted(40, 8, palette256(), indices, width, height), width, height,
+        lookUp(palette256(), indices));
+    BmpLayout plain = layout(40, width, height, 32);
+    plain.pixels = packRows(width, height, 32, xrgb);
+    add("Default32Width" + w, plain, width, height, picture);
+    BmpLayout topDown = layout(40, width, -height, 32);
+    topDown.pixels = packRows(width, height, 32, topRowFirst(xrgb, width));
+    add("TopDown32Width" + w, topDown, width, height, picture);
+    BmpLayout masked = layout(40, width, height, 32, kBitfields);
+    masked.masks = {0xFF0000, 0xFF00, 0xFF};
+    masked.pixels = plain.pixels;
+    add("Bitfields32XrgbWidth" + w, masked, width, height, picture);
+    BmpLayout withAlpha = layout(124, width, height, 32, kBitfields);
+    withAlpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    withAlpha.pixels = plain.pixels;
+    add("Bitfields32ArgbWidth" + w, withAlpha, width, height, picture);
+    BmpLayout swapped = layout(40, width, height, 32, kBitfields);
+    swapped.masks = {0xFF, 0xFF00, 0xFF0000};
+    swapped.pixels = packRows(width, height, 32, xbgr);
+    add("Bitfields32XbgrWidth" + w, swapped, width, height, picture);
+  }
+
   // Bigger pictures, so rows pass through the bounce buffer in several chunks.
   {
     const int width = 1001, height = 150;
