@@ -2,6 +2,10 @@
 // One decoder serves both entries; a ByteSource hides where the bytes live.
 #include "texture/bmp_decoder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,23 +63,26 @@ class MemorySource : public ByteSource {
   const unsigned char* bytes_;
 };
 
+// Reads with pread(2) straight into the caller's buffer: no stdio buffer
+// to copy through, and no seeking.
 class FileSource : public ByteSource {
  public:
-  FileSource(FILE* file, uint64_t size) : ByteSource(size), file_(file) {}
+  FileSource(int fd, uint64_t size) : ByteSource(size), fd_(fd) {}
 
  private:
   bool fetch(uint64_t offset, void* dst, uint64_t n) override {
-    // Reads are mostly sequential; skip the seek when already in place.
-    if (offset != position_) {
-      if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-      position_ = offset;
+    unsigned char* to = static_cast<unsigned char*>(dst);
+    while (n > 0) {
+      ssize_t got = pread(fd_, to, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;  // an error, or the file shrank under us
+      to += got;
+      offset += static_cast<uint64_t>(got);
+      n -= static_cast<uint64_t>(got);
     }
-    size_t got = fread(dst, 1, n, file_);
-    position_ += got;
-    return got == n;
+    return true;
   }
-  FILE* file_;
-  uint64_t position_ = 0;
+  int fd_;
 };
 
 uint32_t le16(const unsigned char* p) {
@@ -496,19 +503,19 @@ RgbImage* readBmpFile(const char* fileName) {
   if (!fileName) return nullptr;
   const char* reason = nullptr;
   RgbImage* image = nullptr;
-  FILE* file = std::fopen(fileName, "rb");
-  if (!file) {
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     reason = "cannot open file";
   } else {
-    off_t size = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
-    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+    // Seeking to the end fails for what has no size, such as a pipe.
+    off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0) {
       reason = "cannot read file";
     } else {
-      FileSource source(file, static_cast<uint64_t>(size));
+      FileSource source(fd, static_cast<uint64_t>(size));
       image = decode(source, &reason);
     }
-    std::fclose(file);
+    close(fd);
   }
   if (!image) std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
   return image;
