@@ -9,24 +9,11 @@
 
 namespace {
 
-enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
-constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
-
 const std::vector<uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x808080};
-
-BmpLayout layout(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression = kRgb) {
-  BmpLayout s;
-  s.headerSize = headerSize;
-  s.width = width;
-  s.height = height;
-  s.bitCount = bitCount;
-  s.compression = compression;
-  return s;
-}
 
 // A 3x2 picture of palette indices 0..5 (clipped to what bitCount can hold).
 BmpLayout paletted(uint32_t headerSize, uint16_t bitCount) {
-  BmpLayout s = layout(headerSize, 3, 2, bitCount);
+  BmpLayout s = bmpLayout(headerSize, 3, 2, bitCount);
   uint32_t top = (1u << bitCount) - 1;
   std::vector<uint32_t> indices;
   for (uint32_t i = 0; i < 6; i++) indices.push_back(i < top ? i : top);
@@ -37,14 +24,14 @@ BmpLayout paletted(uint32_t headerSize, uint16_t bitCount) {
 }
 
 BmpLayout truecolor(uint32_t headerSize, int height = 2) {
-  BmpLayout s = layout(headerSize, 3, height, 24);
+  BmpLayout s = bmpLayout(headerSize, 3, height, 24);
   s.pixels = packRows(3, 2, 24, kColours);
   return s;
 }
 
 BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
                     uint32_t compression) {
-  BmpLayout s = layout(headerSize, 3, 2, bitCount, compression);
+  BmpLayout s = bmpLayout(headerSize, 3, 2, bitCount, compression);
   s.masks = std::move(masks);
   std::vector<uint32_t> words;
   for (uint32_t i = 0; i < 6; i++) words.push_back(0x9E3779B9u * (i + 1) >> (32 - bitCount));
@@ -53,7 +40,7 @@ BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t
 }
 
 BmpLayout rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
-  BmpLayout s = layout(40, width, height, compression == kRle8 ? 8 : 4, compression);
+  BmpLayout s = bmpLayout(40, width, height, compression == kRle8 ? 8 : 4, compression);
   s.palette = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF};
   s.colorsUsed = 4;
   s.pixels = std::move(stream);
@@ -84,10 +71,10 @@ std::vector<Seed> seeds() {
   gap.gapBytes = 13;
   out.push_back({"pal8-gap", gap});
 
-  BmpLayout default16 = layout(40, 3, 2, 16);
+  BmpLayout default16 = bmpLayout(40, 3, 2, 16);
   default16.pixels = packRows(3, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, 0x4210});
   out.push_back({"rgb16-default", default16});
-  BmpLayout default32 = layout(40, 3, 2, 32);
+  BmpLayout default32 = bmpLayout(40, 3, 2, 32);
   default32.pixels =
       packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
   out.push_back({"rgb32-default", default32});
@@ -108,13 +95,13 @@ std::vector<Seed> seeds() {
                                            0x02, 0x01, 0x03, 0x33, 0x00, 0x00, 0x05, 0x21, 0x00, 0x01})});
 
   // A row wider than the decoder's bounce buffer, stored in few bytes.
-  BmpLayout wide = layout(40, 32768, 1, 1);
+  BmpLayout wide = bmpLayout(40, 32768, 1, 1);
   wide.palette = {0x000000, 0xFFFFFF};
   wide.pixels.assign(32768 / 8, 0x5A);
   out.push_back({"pal1-32768x1", wide});
 
   // Tiny files whose headers claim huge pictures: refused, without a big allocation.
-  BmpLayout huge = layout(40, 60000, 60000, 24);
+  BmpLayout huge = bmpLayout(40, 60000, 60000, 24);
   huge.pixels = {1, 2, 3, 4, 5, 6};
   out.push_back({"tiny-60000x60000", huge});
   huge.width = huge.height = 32768;

@@ -121,3 +121,13 @@ bool writeBmp24(const char* fileName, const RgbImage& image) {
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
+
+BmpLayout bmpLayout(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression) {
+  BmpLayout layout;
+  layout.headerSize = headerSize;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bitCount;
+  layout.compression = compression;
+  return layout;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "texture/bmp_format.h"
 #include "texture/rgb_image.h"
 
 // What buildBmp writes. Fields go into the file as given, unchecked, so tests
@@ -24,6 +25,10 @@ struct BmpLayout {
   std::vector<unsigned char> pixels;  // pixel data exactly as stored
   int64_t pixelOffset = -1;           // bfOffBits; -1 means where the pixels really start
 };
+
+// A layout with the header fields every test file sets; the rest keep their defaults.
+BmpLayout bmpLayout(uint32_t headerSize, int width, int height, uint16_t bitCount,
+                    uint32_t compression = kRgb);
 
 // The whole file, as bytes.
 std::vector<unsigned char> buildBmp(const BmpLayout& layout);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "texture/bmp_format.h"
 #include "texture/pixel_runs.h"
 
 namespace {
@@ -21,18 +22,6 @@ constexpr int64_t kMaxSide = 32768;
 // Rows that are not copied straight into the picture pass through a buffer
 // of about this size, so memory use stays small whatever the picture size.
 constexpr uint64_t kBounceBytes = 64 * 1024;
-
-constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED' in a V5 header's colour space type
-
-enum Compression : uint32_t {
-  kRgb = 0,
-  kRle8 = 1,
-  kRle4 = 2,
-  kBitfields = 3,  // Huffman 1D in OS/2 2.x headers
-  kJpeg = 4,       // RLE24 in OS/2 2.x headers
-  kPng = 5,
-  kAlphaBitfields = 6,
-};
 
 // Where the encoded bytes come from: a buffer in memory or an open file.
 class ByteSource {

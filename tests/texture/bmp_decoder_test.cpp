@@ -13,11 +13,7 @@
 
 namespace {
 
-enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6 };
-
-constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
-constexpr uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
-constexpr uint32_t kBlack = 0x000000;              // what the decoder paints where a file defines nothing
+constexpr uint32_t kBlack = 0x000000;  // what the decoder paints where a file defines nothing
 
 // A 3x2 picture, bottom row first; odd width so 24- and 8-bit rows need padding.
 const std::vector<uint32_t> kPicture = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x808080};
@@ -49,18 +45,8 @@ std::vector<uint32_t> palette256() {
   return palette;
 }
 
-BmpLayout layout(uint32_t headerSize, int width, int height, uint16_t bitCount, uint32_t compression = kRgb) {
-  BmpLayout s;
-  s.headerSize = headerSize;
-  s.width = width;
-  s.height = height;
-  s.bitCount = bitCount;
-  s.compression = compression;
-  return s;
-}
-
 BmpLayout truecolor24(uint32_t headerSize = 40) {
-  BmpLayout s = layout(headerSize, 3, 2, 24);
+  BmpLayout s = bmpLayout(headerSize, 3, 2, 24);
   s.pixels = packRows(3, 2, 24, kPicture);
   return s;
 }
@@ -68,7 +54,7 @@ BmpLayout truecolor24(uint32_t headerSize = 40) {
 // A 3x2 picture of 16- or 32-bit words with the given masks.
 BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> masks,
                     const std::vector<uint32_t>& words, uint32_t compression = kBitfields) {
-  BmpLayout s = layout(headerSize, 3, 2, bitCount, compression);
+  BmpLayout s = bmpLayout(headerSize, 3, 2, bitCount, compression);
   s.masks = std::move(masks);
   s.pixels = packRows(3, 2, bitCount, words);
   return s;
@@ -76,7 +62,7 @@ BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t
 
 BmpLayout paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t> palette,
                    const std::vector<uint32_t>& indices, int width = 3, int height = 2) {
-  BmpLayout s = layout(headerSize, width, height, bitCount);
+  BmpLayout s = bmpLayout(headerSize, width, height, bitCount);
   s.colorsUsed = headerSize >= 40 ? static_cast<uint32_t>(palette.size()) : 0;
   s.palette = std::move(palette);
   s.pixels = packRows(width, height, bitCount, indices);
@@ -84,7 +70,7 @@ BmpLayout paletted(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t>
 }
 
 BmpLayout rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
-  BmpLayout s = layout(40, width, height, compression == kRle8 ? 8 : 4, compression);
+  BmpLayout s = bmpLayout(40, width, height, compression == kRle8 ? 8 : 4, compression);
   s.palette = kPicture4;
   s.colorsUsed = 4;
   s.pixels = std::move(stream);
@@ -143,10 +129,10 @@ std::vector<DecodeCase> decodeCases() {
     // Unpadded rows that still need reordering.
     std::vector<uint32_t> wide(4 * 3);
     for (size_t i = 0; i < wide.size(); i++) wide[i] = static_cast<uint32_t>(i * 0x0A0B0C);
-    BmpLayout unpadded = layout(40, 4, -3, 24);
+    BmpLayout unpadded = bmpLayout(40, 4, -3, 24);
     unpadded.pixels = packRows(4, 3, 24, topRowFirst(wide, 4));
     add("TopDown24Unpadded", unpadded, 4, 3, wide);
-    BmpLayout bottomUp = layout(40, 4, 3, 24);
+    BmpLayout bottomUp = bmpLayout(40, 4, 3, 24);
     bottomUp.pixels = packRows(4, 3, 24, wide);
     add("BottomUp24Unpadded", bottomUp, 4, 3, wide);
 
@@ -188,10 +174,10 @@ std::vector<DecodeCase> decodeCases() {
 
   // Default 16- and 32-bit layouts; the spare bits are ignored.
   {
-    BmpLayout s = layout(40, 3, 2, 16);
+    BmpLayout s = bmpLayout(40, 3, 2, 16);
     s.pixels = packRows(3, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, 0x4210});
     add("Default16Is555", s, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x848484});
-    BmpLayout s32 = layout(40, 3, 2, 32);
+    BmpLayout s32 = bmpLayout(40, 3, 2, 32);
     s32.pixels = packRows(3, 2, 32, {0xABFF0000, 0x0000FF00, 0xFF0000FF, 0x00123456, 0x01FFFFFF, 0x80808080});
     add("Default32IsXrgb", s32, 3, 2, kPicture);
     BmpLayout v5Rgb = s32;
@@ -307,21 +293,21 @@ std::vector<DecodeCase> decodeCases() {
     std::string w = std::to_string(width);
     add("Paletted8Width" + w, paletted(40, 8, palette256(), indices, width, height), width, height,
         lookUp(palette256(), indices));
-    BmpLayout plain = layout(40, width, height, 32);
+    BmpLayout plain = bmpLayout(40, width, height, 32);
     plain.pixels = packRows(width, height, 32, xrgb);
     add("Default32Width" + w, plain, width, height, picture);
-    BmpLayout topDown = layout(40, width, -height, 32);
+    BmpLayout topDown = bmpLayout(40, width, -height, 32);
     topDown.pixels = packRows(width, height, 32, topRowFirst(xrgb, width));
     add("TopDown32Width" + w, topDown, width, height, picture);
-    BmpLayout masked = layout(40, width, height, 32, kBitfields);
+    BmpLayout masked = bmpLayout(40, width, height, 32, kBitfields);
     masked.masks = {0xFF0000, 0xFF00, 0xFF};
     masked.pixels = plain.pixels;
     add("Bitfields32XrgbWidth" + w, masked, width, height, picture);
-    BmpLayout withAlpha = layout(124, width, height, 32, kBitfields);
+    BmpLayout withAlpha = bmpLayout(124, width, height, 32, kBitfields);
     withAlpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     withAlpha.pixels = plain.pixels;
     add("Bitfields32ArgbWidth" + w, withAlpha, width, height, picture);
-    BmpLayout swapped = layout(40, width, height, 32, kBitfields);
+    BmpLayout swapped = bmpLayout(40, width, height, 32, kBitfields);
     swapped.masks = {0xFF, 0xFF00, 0xFF0000};
     swapped.pixels = packRows(width, height, 32, xbgr);
     add("Bitfields32XbgrWidth" + w, swapped, width, height, picture);
@@ -335,7 +321,7 @@ std::vector<DecodeCase> decodeCases() {
       truecolor[i] = static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF;
       indices[i] = static_cast<uint32_t>(i * 7 + i / width) & 255;
     }
-    BmpLayout s = layout(40, width, -height, 24);
+    BmpLayout s = bmpLayout(40, width, -height, 24);
     s.pixels = packRows(width, height, 24, topRowFirst(truecolor, width));
     add("ManyChunksTopDown24", s, width, height, truecolor);
     add("ManyChunks8", paletted(40, 8, palette256(), indices, width, height), width, height,
@@ -407,7 +393,7 @@ std::vector<RefuseCase> refuseCases() {
   }
   {
     // The classic: a 60-byte file claiming 60000x60000 pixels.
-    BmpLayout s = layout(40, 60000, 60000, 24);
+    BmpLayout s = bmpLayout(40, 60000, 60000, 24);
     s.pixels = {1, 2, 3, 4, 5, 6};
     add("Tiny60000x60000", s, "width or height out of range");
     s.width = s.height = 32768;
