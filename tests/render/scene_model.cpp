@@ -31,7 +31,7 @@ Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
 
 }  // namespace
 
-std::array<double, 3> SceneModel::colorAt(double x, double y) const {
+std::array<double, 3> SceneModel::trace(double x, double y, unsigned* coverage) const {
   // The shorter side spans -1..1.
   double w = viewportWidth, h = viewportHeight;
   double halfX = w < h ? 1.0 : w / h;
@@ -45,24 +45,37 @@ std::array<double, 3> SceneModel::colorAt(double x, double y) const {
   const double axes[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
 
   std::array<double, 3> color{background, background, background};
-  for (const auto& axis : axes) {
+  *coverage = 0;
+  for (int square = 0; square < 3; ++square) {
+    const auto& axis = axes[square];
     Matrix3 m = multiply(turn, rotation(90, axis[0], axis[1], axis[2]));
     double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
     if (std::fabs(det) < 1e-9) continue;  // seen edge-on
     double u = (sceneX * m[1][1] - m[0][1] * sceneY) / det;
     double v = (m[0][0] * sceneY - m[1][0] * sceneX) / det;
     if (std::fabs(u) > 1 || std::fabs(v) > 1) continue;
+    *coverage |= 1u << square;
     Rgba texel = texture ? texture((u + 1) / 2, (v + 1) / 2) : Rgba{1, 1, 1, 1};
     for (int c = 0; c < 3; ++c) color[c] = texel[c] * texel[3] + color[c] * (1 - texel[3]);
   }
   return color;
 }
 
+std::array<double, 3> SceneModel::colorAt(double x, double y) const {
+  unsigned coverage;
+  return trace(x, y, &coverage);
+}
+
+// Coverage counts as well as colour: near a square's edge the texture wraps, and the
+// filter blends in texels from the opposite side even where the picture is transparent.
 bool SceneModel::stableAround(int x, int y, double margin) const {
-  auto centre = colorAt(x, y);
+  unsigned centreCoverage;
+  auto centre = trace(x, y, &centreCoverage);
   for (double dx : {-margin, 0.0, margin})
     for (double dy : {-margin, 0.0, margin}) {
-      auto near = colorAt(x + dx, y + dy);
+      unsigned coverage;
+      auto near = trace(x + dx, y + dy, &coverage);
+      if (coverage != centreCoverage) return false;
       for (int c = 0; c < 3; ++c)
         if (std::fabs(near[c] - centre[c]) > 1e-9) return false;
     }

@@ -22,4 +22,8 @@ struct SceneModel {
   // True when the colour is the same a few pixels around, so rasteriser edge
   // rules and texture filtering cannot change the probe.
   bool stableAround(int x, int y, double margin = 3.0) const;
+
+ private:
+  // The colour, and in coverage bit i set where the i-th square drawn lies.
+  std::array<double, 3> trace(double x, double y, unsigned* coverage) const;
 };

@@ -32,17 +32,17 @@ Rgb quadrantColor(int x, int y) {
   return {240, 220, 20};
 }
 
-// Fills a picture by calling colorOf(x, y), with y counted from the bottom row.
+// Fills a width x height picture by calling colorOf(x, y), y counted from the bottom row.
 template <typename ColorOf>
-RgbImage makePicture(std::vector<unsigned char>& pixels, ColorOf colorOf) {
-  pixels.resize(pictureSize * pictureSize * 3);
-  for (int y = 0; y < pictureSize; ++y)
-    for (int x = 0; x < pictureSize; ++x) {
+RgbImage makePicture(std::vector<unsigned char>& pixels, int width, int height, ColorOf colorOf) {
+  pixels.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       Rgb c = colorOf(x, y);
-      unsigned char* p = &pixels[(y * pictureSize + x) * 3];
+      unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
       p[0] = c.r, p[1] = c.g, p[2] = c.b;
     }
-  return RgbImage{pictureSize, pictureSize, pixels.data()};
+  return RgbImage{width, height, pixels.data()};
 }
 
 // A scratch folder holding the bitmaps, made the working directory while it lives.
@@ -63,9 +63,9 @@ class PictureFolder {
   PictureFolder& operator=(const PictureFolder&) = delete;
 
   template <typename ColorOf>
-  void write(const char* fileName, ColorOf colorOf) {
+  void write(const char* fileName, ColorOf colorOf, int width = pictureSize, int height = pictureSize) {
     std::vector<unsigned char> pixels;
-    ASSERT_TRUE(writeBmp24(fileName, makePicture(pixels, colorOf)));
+    ASSERT_TRUE(writeBmp24(fileName, makePicture(pixels, width, height, colorOf)));
   }
 
  private:
@@ -73,15 +73,21 @@ class PictureFolder {
   char* previous;
 };
 
-TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
+// The test picture as the model samples it, with opacity alphaAt(x, y) of its texel.
+template <typename AlphaAt>
+TextureLookup lookupWith(AlphaAt alphaAt, bool mirrorS = false, bool mirrorT = false) {
   return [=](double s, double t) {
     if (mirrorS) s = 1 - s;
     if (mirrorT) t = 1 - t;
     int x = std::min(pictureSize - 1, static_cast<int>(s * pictureSize));
     int y = std::min(pictureSize - 1, static_cast<int>(t * pictureSize));
     Rgb c = quadrantColor(x, y);
-    return Rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha};
+    return Rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, alphaAt(x, y)};
   };
+}
+
+TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
+  return lookupWith([=](int, int) { return alpha; }, mirrorS, mirrorT);
 }
 
 // Builds the texture from the folder's files into the app, as its start-up does.
@@ -155,6 +161,50 @@ TEST(TextureRender, HalfAlphaBlendsTheLayersInDrawOrder) {
     EXPECT_GT(expectFrameMatches(frame, {window, window, ms, lookup(128 / 255.0)}), 100);
   }
   glDeleteTextures(1, &texture);
+}
+
+// Without the alpha picture the colour picture is drawn fully opaque.
+TEST(TextureRender, MissingAlphaPictureGivesAnOpaqueTexture) {
+  PictureFolder folder;
+  folder.write("1024.bmp", quadrantColor);
+  GLuint texture = buildTexture();
+  ASSERT_NE(texture, 0u);
+  resizeWindow(window, window);
+  for (long long ms : times)
+    EXPECT_GT(expectFrameMatches(renderFrame(ms, window, window), {window, window, ms, lookup(1)}), 100);
+  glDeleteTextures(1, &texture);
+}
+
+// An alpha picture of another size pairs pixels by position: texel (x, y) takes the
+// opacity of alpha pixel (x, y) where the alpha picture has one, and is opaque elsewhere.
+TEST(TextureRender, AlphaOfAnotherSizePairsPixelsByPosition) {
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  // Transparent left of x = 96, opaque right of it; the smaller one has no pixels
+  // above y = 100, the larger one's extra pixels lie outside the colour picture.
+  for (Case alphaSize : {Case{"smaller", 200, 100}, Case{"larger", 300, 400}}) {
+    PictureFolder folder;
+    folder.write("1024.bmp", quadrantColor);
+    folder.write(
+        "1024a.bmp",
+        [](int x, int) {
+          return Rgb{static_cast<unsigned char>(x < 96 ? 0 : 255), 0, 0};
+        },
+        alphaSize.width, alphaSize.height);
+    GLuint texture = buildTexture();
+    ASSERT_NE(texture, 0u);
+    resizeWindow(window, window);
+    auto alphaAt = [=](int x, int y) {
+      return x < 96 && x < alphaSize.width && y < alphaSize.height ? 0.0 : 1.0;
+    };
+    for (long long ms : times)
+      EXPECT_GT(
+          expectFrameMatches(renderFrame(ms, window, window), {window, window, ms, lookupWith(alphaAt)}), 100)
+          << alphaSize.name << " alpha picture at " << ms << " ms";
+    glDeleteTextures(1, &texture);
+  }
 }
 
 // Without the colour picture no texture is made, also when the alpha picture is
