@@ -17,12 +17,8 @@ namespace {
 
 DemoApp app;
 
-void onDisplay() {
-  app.display();
-}
-void onReshape(int width, int height) {
-  app.reshape(width, height);
-}
+void onDisplay() { app.display(); }
+void onReshape(int width, int height) { app.reshape(width, height); }
 
 // init() asks for full screen; the toolkit carries that out in its event loop.
 bool waitForFullScreen() {

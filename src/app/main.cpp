@@ -15,18 +15,10 @@ void createApp() {
   theApp->init();
 }
 
-void onDisplay() {
-  theApp->display();
-}
-void onReshape(int width, int height) {
-  theApp->reshape(width, height);
-}
-void onKeyboard(unsigned char key, int x, int y) {
-  theApp->keyboard(key, x, y);
-}
-void onSpecial(int key, int x, int y) {
-  theApp->special(key, x, y);
-}
+void onDisplay() { theApp->display(); }
+void onReshape(int width, int height) { theApp->reshape(width, height); }
+void onKeyboard(unsigned char key, int x, int y) { theApp->keyboard(key, x, y); }
+void onSpecial(int key, int x, int y) { theApp->special(key, x, y); }
 // Mouse buttons and pointer motion, with or without a button, change nothing.
 void onIgnoredEvent(int, int, int, int) {}
 void onIgnoredEvent(int, int) {}

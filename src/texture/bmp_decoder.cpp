@@ -74,9 +74,7 @@ class FileSource : public ByteSource {
   int fd_;
 };
 
-uint32_t le16(const unsigned char* p) {
-  return p[0] | (p[1] << 8);
-}
+uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

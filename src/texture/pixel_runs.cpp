@@ -207,12 +207,8 @@ __attribute__((target("ssse3"))) size_t paletteToRgbSsse3(const unsigned char* i
 
 #else
 
-size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) {
-  return 0;
-}
-size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) {
-  return 0;
-}
+size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 
 #endif  // TUMBLE_X86
 

@@ -37,9 +37,7 @@ bool calledFromThisBinary(const void* caller) {
   return dladdr(caller, &info) && info.dli_fbase == ownBase;
 }
 
-void count(const void* caller) {
-  ++(calledFromThisBinary(caller) ? ownAllocations : otherAllocations);
-}
+void count(const void* caller) { ++(calledFromThisBinary(caller) ? ownAllocations : otherAllocations); }
 
 #define CALLER __builtin_extract_return_addr(__builtin_return_address(0))
 
@@ -84,18 +82,10 @@ void* operator new[](size_t size) {
   if (void* block = __libc_malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept {
-  __libc_free(block);
-}
-void operator delete[](void* block) noexcept {
-  __libc_free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-  __libc_free(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-  __libc_free(block);
-}
+void operator delete(void* block) noexcept { __libc_free(block); }
+void operator delete[](void* block) noexcept { __libc_free(block); }
+void operator delete(void* block, size_t) noexcept { __libc_free(block); }
+void operator delete[](void* block, size_t) noexcept { __libc_free(block); }
 
 namespace {
 

@@ -5,6 +5,4 @@
 
 long long pinnedMilliseconds = 0;
 
-long long elapsedMilliseconds() {
-  return pinnedMilliseconds;
-}
+long long elapsedMilliseconds() { return pinnedMilliseconds; }

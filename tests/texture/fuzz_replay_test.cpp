@@ -100,9 +100,7 @@ const HugeClaim kHugeClaims[] = {
     {"TinyOs2v1_65535x65535", 12, 65535, 65535, 24, 0, "width or height out of range"},
 };
 
-void PrintTo(const HugeClaim& c, std::ostream* out) {
-  *out << c.name;
-}
+void PrintTo(const HugeClaim& c, std::ostream* out) { *out << c.name; }
 
 class HugeClaimTest : public testing::TestWithParam<HugeClaim> {};
 
