@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kSide = 1024;
 
+// The same squares the program draws, written out here on purpose: the floor must
+// hold none of the program's own code.
 void drawSquares() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glColor4f(1, 1, 1, 1);
