@@ -60,12 +60,7 @@ int main(int argc, char** argv) {
   unsigned char* rgba = static_cast<unsigned char*>(std::malloc(bytes));
   if (!rgba) return 1;
   std::memset(rgba, 128, bytes);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, 4, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  uploadRgbaTexture(rgba, kSide);
   std::free(rgba);
 
   glViewport(0, 0, width, height);

@@ -17,5 +17,9 @@ struct GlxWindow {
 // Prints the reason and returns false on failure.
 bool openGlxWindow(int width, int height, bool map, GlxWindow* out);
 
+// Makes and binds a linear-filtered side x side texture from RGBA bytes, the way the
+// program uploads its composed picture (internal format 4, no mipmaps).
+GLuint uploadRgbaTexture(const unsigned char* rgba, int side);
+
 // Nanoseconds of CLOCK_MONOTONIC, the clock every bench figure is read from.
 long long monotonicNanoseconds();

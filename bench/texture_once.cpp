@@ -42,12 +42,7 @@ bool floorBuild() {
     return false;
   }
   std::memcpy(staging, files, kRgbaBytes);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, 4, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging);
+  uploadRgbaTexture(staging, kSide);
   std::free(staging);
   std::free(files);
   return true;
