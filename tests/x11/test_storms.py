@@ -31,8 +31,7 @@ class StormTest(SessionTestCase):
         self.program.communicate()
 
     def windowed(self):
-        x, y, width, height = self.x.client_geometry(self.window)
-        return self.x.frame_origin(self.window) + (width, height)
+        return self.x.windowed_geometry(self.window)
 
     def expect_geometry(self, expected, measure=None, timeout=20):
         measure = measure or (lambda: self.x.client_geometry(self.window))

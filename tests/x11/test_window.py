@@ -36,8 +36,9 @@ class WindowTest(SessionTestCase):
         self.assertTrue(seen, f"not full screen: client at {self.x.client_geometry(window)}")
 
     def windowed_geometry(self, window):
-        x, y, width, height = self.x.client_geometry(window)
-        return self.x.frame_origin(window), (width, height)
+        """((frame x, frame y), (client width, client height))."""
+        x, y, width, height = self.x.windowed_geometry(window)
+        return (x, y), (width, height)
 
     def expect_windowed(self, window, frame, size):
         seen = wait_for(lambda: self.windowed_geometry(window) == (frame, size), timeout=10)

@@ -129,10 +129,11 @@ class XSession:
         numbers = re.findall(r"-?\d+", text.split("=", 1)[1]) if "=" in text else []
         return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
 
-    def frame_origin(self, window):
-        x, y, _, _ = self.client_geometry(window)
+    def windowed_geometry(self, window):
+        """(frame x, frame y, client width, client height): what leaving full screen restores."""
+        x, y, width, height = self.client_geometry(window)
         left, _, top, _ = self.frame_extents(window)
-        return x - left, y - top
+        return x - left, y - top, width, height
 
     # --- input ---
 
