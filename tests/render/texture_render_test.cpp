@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -57,7 +58,9 @@ class PictureFolder {
   ~PictureFolder() {
     EXPECT_EQ(chdir(previous), 0);
     free(previous);
-    std::system(("rm -rf " + path).c_str());
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    EXPECT_FALSE(error) << path << ": " << error.message();
   }
   PictureFolder(const PictureFolder&) = delete;
   PictureFolder& operator=(const PictureFolder&) = delete;
