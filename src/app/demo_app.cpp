@@ -90,7 +90,10 @@ void DemoApp::drawScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glColor4f(1, 1, 1, 1);
   glPushMatrix();
-  float angle = static_cast<float>(static_cast<double>(elapsedMilliseconds()) * degreesPerMillisecond);
+  // Reduced to one turn while still whole milliseconds: as a float, the whole run's
+  // angle would keep only whole degrees after 10 days, and steps of 4 after 40.
+  long long turnMs = elapsedMilliseconds() % millisecondsPerTurn;
+  float angle = static_cast<float>(static_cast<double>(turnMs) * degreesPerMillisecond);
   glRotatef(angle, 1, 1, 1);
   // Blended in draw order, so no depth test: this order is the layering.
   const GLfloat axes[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};

@@ -39,8 +39,9 @@ constexpr int initialWindowY = 100;
 constexpr int initialWindowWidth = 640;
 constexpr int initialWindowHeight = 480;
 
-// The scene turns one degree every 60 ms of wall-clock time.
-constexpr double degreesPerMillisecond = 1.0 / 60.0;
+// The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
+constexpr long long millisecondsPerTurn = 21600;
+constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 
 // How long a window change may take before the next one is asked for regardless.
 constexpr long long windowSettleTimeoutMs = 500;

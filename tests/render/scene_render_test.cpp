@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -48,6 +49,27 @@ TEST(SceneRender, SixSecondsIsOneHundredDegrees) {
               << "pixel (" << x << ", " << y << ") looks like " << otherMs << " ms";
         }
     EXPECT_GT(decisive, 20) << "against " << otherMs << " ms";
+  }
+}
+
+// Days into a run the squares stand where they stood at the same point of the first
+// turn (10 days are 40,000 turns, 40 days 160,000), not rounded to a coarser angle:
+// 6030 ms and 6120 ms are 100.5 and 102 degrees, which a float holding the whole run's
+// degrees would give as 100 (or 101) after 10 days and as 104 after 40.
+TEST(SceneRender, DaysIntoARunTheAngleIsAsFineAsInTheFirstTurn) {
+  constexpr long long day = 24LL * 60 * 60 * 1000;
+  resizeWindow(640, 640);
+  for (long long days : {10, 40}) {
+    for (long long ms : {6030LL, 6120LL, 13000LL}) {
+      long long later = days * day + ms;
+      auto frame = renderFrame(later, 640, 640);
+      EXPECT_GT(expectFrameMatches(frame, {640, 640, later, {}}), 100);
+      // Every pixel, so that even half a degree shows along the squares' edges.
+      auto first = renderFrame(ms, 640, 640);
+      int differing = 0;
+      for (size_t i = 0; i < frame.size(); ++i) differing += std::abs(frame[i] - first[i]) > 3;
+      EXPECT_EQ(differing, 0) << days << " days and " << ms << " ms against " << ms << " ms";
+    }
   }
 }
 
