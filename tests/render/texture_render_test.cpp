@@ -137,6 +137,37 @@ TEST(TextureRender, OpaquePictureLandsUprightAndMirroredFromBehind) {
   glDeleteTextures(1, &texture);
 }
 
+// The texture is filtered linearly: a 16x16 picture, black on the left and white on
+// the right, magnified to 40 pixels a texel on the square that faces the viewer at
+// 0 ms, shows a ramp of greys across the edge (and where the edges wrap round). Nearest
+// filtering would give only pure black and pure white, so any grey from a tenth to nine
+// tenths is the filter's; about 0.8 of a texel of each ramp falls in that range.
+TEST(TextureRender, MagnifiedEdgeShowsTheGreysOfLinearFiltering) {
+  constexpr int side = 16;
+  PictureFolder folder;
+  folder.write(
+      "1024.bmp",
+      [](int x, int) {
+        return x < side / 2 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+      },
+      side, side);
+  GLuint texture = buildTexture();
+  ASSERT_NE(texture, 0u);
+  resizeWindow(window, window);
+  auto frame = renderFrame(0, window, window);
+  int black = 0, white = 0, grey = 0;
+  for (size_t i = 0; i < frame.size(); i += 3) {
+    black += frame[i] < 26;
+    white += frame[i] > 229;
+    grey += frame[i] >= 26 && frame[i] <= 229;
+  }
+  constexpr int texelPixels = window / side;
+  EXPECT_GT(black, window * texelPixels * 4) << "the black half is missing";
+  EXPECT_GT(white, window * texelPixels * 4) << "the white half is missing";
+  EXPECT_GT(grey, window * texelPixels * 0.8 / 2) << "a hard edge: the texture is not filtered linearly";
+  glDeleteTextures(1, &texture);
+}
+
 // Opacity comes from the alpha picture's red channel alone, so red 0 with full green
 // and blue is fully transparent: only the grey background shows.
 TEST(TextureRender, AlphaWithoutRedShowsOnlyTheBackground) {
