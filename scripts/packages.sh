@@ -18,8 +18,11 @@ need_packages() {
     fi
   fi
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}" >/dev/null
+  # env carries the setting across sudo, which would drop it; the timeout waits for
+  # another installer's lock rather than failing.
+  local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q)
+  "${apt[@]}" update >/dev/null
+  "${apt[@]}" install -y "${missing[@]}" >/dev/null
 }
 
 # What building and running the program takes.
