@@ -139,9 +139,10 @@ TEST(TextureRender, OpaquePictureLandsUprightAndMirroredFromBehind) {
 
 // The texture is filtered linearly: a 16x16 picture, black on the left and white on
 // the right, magnified to 40 pixels a texel on the square that faces the viewer at
-// 0 ms, shows a ramp of greys across the edge (and where the edges wrap round). Nearest
-// filtering would give only pure black and pure white, so any grey from a tenth to nine
-// tenths is the filter's; about 0.8 of a texel of each ramp falls in that range.
+// 0 ms, shows a ramp of greys across the edge (and a second one at the square's sides,
+// where repeat wrapping puts black beside white). Nearest filtering gives only pure
+// black and pure white, so any grey from a tenth to nine tenths is the filter's; about
+// 0.8 of a texel of each ramp falls in that range, and half of one ramp is asked for.
 TEST(TextureRender, MagnifiedEdgeShowsTheGreysOfLinearFiltering) {
   constexpr int side = 16;
   PictureFolder folder;
