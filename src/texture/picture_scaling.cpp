@@ -50,86 +50,90 @@ std::unique_ptr<T[]> scratch(size_t count) {
 // of 8-bit values along one axis still fits 32 bits, and over both axes 64.
 constexpr int kWeightBits = 24;
 
-// For each output pixel along one axis: the source pixels first .. first + count - 1
-// it covers and their weights, stored one output pixel after another.
+// Along one axis, source pixel i starts in output pixel target[i] and gives it
+// weight[i]; the rest of its share, spill[i], goes to output pixel target[i] + 1.
+// Scaling only down, no source pixel is longer than an output pixel, so it meets
+// at most two.
 struct Axis {
-  std::unique_ptr<int[]> first;
-  std::unique_ptr<int[]> count;
-  std::unique_ptr<uint32_t[]> weights;
+  std::unique_ptr<int[]> target;
+  std::unique_ptr<uint32_t[]> weight;
+  std::unique_ptr<uint32_t[]> spill;
 };
 
-// Output pixel j covers source [j * source, (j + 1) * source) in units of 1 / target
-// source pixels. A weight is the difference of the rounded cumulative share at the
-// ends of its overlap, so each output pixel's weights sum to exactly one and a flat
-// area stays exactly flat.
+// Output pixel j covers [j * source, (j + 1) * source) and source pixel i covers
+// [i * target, (i + 1) * target), both in units of 1 / (source * target) of the
+// axis. A weight is the difference of the rounded cumulative share of its output
+// pixel at the ends of its overlap, so each output pixel's weights sum to exactly
+// one and a flat area stays exactly flat.
 bool makeAxis(int source, int target, Axis& axis) {
-  axis.first = scratch<int>(static_cast<size_t>(target));
-  axis.count = scratch<int>(static_cast<size_t>(target));
-  // Every output boundary splits at most one source pixel in two.
-  axis.weights = scratch<uint32_t>(static_cast<size_t>(source) + static_cast<size_t>(target));
-  if (!axis.first || !axis.count || !axis.weights) return false;
+  axis.target = scratch<int>(static_cast<size_t>(source));
+  axis.weight = scratch<uint32_t>(static_cast<size_t>(source));
+  axis.spill = scratch<uint32_t>(static_cast<size_t>(source));
+  if (!axis.target || !axis.weight || !axis.spill) return false;
   auto share = [source](long long offset) {
     return static_cast<uint32_t>(((offset << kWeightBits) + source / 2) / source);
   };
-  size_t at = 0;
-  for (int j = 0; j < target; j++) {
-    long long start = static_cast<long long>(j) * source, end = start + source;
-    int first = static_cast<int>(start / target), last = static_cast<int>((end - 1) / target);
-    axis.first[j] = first;
-    axis.count[j] = last - first + 1;
-    for (long long i = first; i <= last; i++) {
-      long long from = std::max(i * target, start) - start, to = std::min((i + 1) * target, end) - start;
-      axis.weights[at++] = share(to) - share(from);
-    }
+  for (int i = 0; i < source; i++) {
+    long long start = static_cast<long long>(i) * target, end = start + target;
+    long long j = start / source, boundary = (j + 1) * source;
+    axis.target[i] = static_cast<int>(j);
+    axis.weight[i] = share(std::min(end, boundary) - j * source) - share(start - j * source);
+    axis.spill[i] = end > boundary ? share(end - boundary) : 0;
   }
   return true;
 }
 
-// One source row reduced across: each output column's four weighted channel sums.
-void sumAcross(const unsigned char* row, const Axis& across, int width, uint32_t* sums) {
-  const uint32_t* weight = across.weights.get();
-  for (int x = 0; x < width; x++, sums += 4) {
-    const unsigned char* p = row + static_cast<size_t>(across.first[x]) * 4;
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-    for (int k = 0; k < across.count[x]; k++, p += 4, weight++) {
-      r += *weight * p[0];
-      g += *weight * p[1];
-      b += *weight * p[2];
-      a += *weight * p[3];
+// One source row reduced across into width + 1 columns of four weighted channel
+// sums (the last takes only spills of nothing).
+void sumAcross(const unsigned char* row, const Axis& across, int sourceWidth, int width, uint32_t* sums) {
+  std::fill(sums, sums + (static_cast<size_t>(width) + 1) * 4, 0);
+  for (int i = 0; i < sourceWidth; i++, row += 4) {
+    uint32_t* into = sums + static_cast<size_t>(across.target[i]) * 4;
+    uint32_t weight = across.weight[i], spill = across.spill[i];
+    for (int c = 0; c < 4; c++) {
+      into[c] += weight * row[c];
+      into[4 + c] += spill * row[c];
     }
-    sums[0] = r, sums[1] = g, sums[2] = b, sums[3] = a;
   }
 }
 
+// Each source row is made and summed across once, then added into the output row
+// it starts in and the one it spills into.
 bool scaleByAreas(int sourceWidth, int sourceHeight, const RgbaRowSource& rowOf, int width, int height,
                   unsigned char* rgba) {
   Axis across, down;
   size_t channels = static_cast<size_t>(width) * 4;
   auto row = scratch<unsigned char>(static_cast<size_t>(sourceWidth) * 4);
-  auto sums = scratch<uint32_t>(channels);
-  auto totals = scratch<uint64_t>(channels);
+  auto sums = scratch<uint32_t>(channels + 4);
+  auto totals = scratch<uint64_t>(2 * channels);
   if (!makeAxis(sourceWidth, width, across) || !makeAxis(sourceHeight, height, down) || !row || !sums ||
       !totals) {
     return false;
   }
-  // A source row on the boundary of two output rows is read and summed once, for both.
-  int summedRow = -1;
-  const uint32_t* weight = down.weights.get();
-  for (int y = 0; y < height; y++, rgba += channels) {
-    std::fill(totals.get(), totals.get() + channels, 0);
-    for (int k = 0; k < down.count[y]; k++, weight++) {
-      int sourceY = down.first[y] + k;
-      if (sourceY != summedRow) {
-        rowOf(sourceY, row.get());
-        sumAcross(row.get(), across, width, sums.get());
-        summedRow = sourceY;
-      }
-      for (size_t i = 0; i < channels; i++) totals[i] += uint64_t{*weight} * sums[i];
-    }
+  uint64_t *current = totals.get(), *next = totals.get() + channels;
+  std::fill(current, current + 2 * channels, 0);
+  auto finish = [&](int y) {
     constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
+    unsigned char* out = rgba + static_cast<size_t>(y) * channels;
     for (size_t i = 0; i < channels; i++)
-      rgba[i] = static_cast<unsigned char>((totals[i] + half) >> (2 * kWeightBits));
+      out[i] = static_cast<unsigned char>((current[i] + half) >> (2 * kWeightBits));
+  };
+  int y = 0;
+  for (int sourceY = 0; sourceY < sourceHeight; sourceY++) {
+    if (down.target[sourceY] != y) {
+      finish(y++);
+      std::swap(current, next);
+      std::fill(next, next + channels, 0);
+    }
+    rowOf(sourceY, row.get());
+    sumAcross(row.get(), across, sourceWidth, width, sums.get());
+    uint64_t weight = down.weight[sourceY], spill = down.spill[sourceY];
+    for (size_t i = 0; i < channels; i++) current[i] += weight * sums[i];
+    if (spill) {
+      for (size_t i = 0; i < channels; i++) next[i] += spill * sums[i];
+    }
   }
+  finish(y);
   return true;
 }
 
