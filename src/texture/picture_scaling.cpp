@@ -192,10 +192,12 @@ TextureLimits textureLimitsFrom(int maxSize, const char* version, const char* ex
 TextureSize fitTextureSize(int width, int height, const TextureLimits& limits) {
   int maxSize = std::max(limits.maxSize, 1);
   if (limits.powerOfTwoOnly) {
-    // Each side down to a power of two on its own, the nearest below rather than
-    // the nearest: the filter then only ever averages, and no side loses more
-    // than half its pixels. The sides' ratio changes by less than two either
-    // way; halving both together while one is too long keeps that ratio.
+    // Each side on its own down to the power of two at or below it, not the
+    // nearest one: the filter then only ever averages (enlarging adds no
+    // detail), no side loses more than half its pixels, and the sides' ratio
+    // moves by less than 2x either way. Each square shows the whole texture
+    // whatever its shape, so a closer ratio would show nothing more. Halving
+    // both together while one is too long keeps that ratio.
     int w = largestPowerOfTwoAtMost(width), h = largestPowerOfTwoAtMost(height);
     while (w > maxSize || h > maxSize) w = std::max(w / 2, 1), h = std::max(h / 2, 1);
     return {w, h};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -83,8 +84,9 @@ struct LimitCase {
 // holds, then that the squares show the picture at several angles.
 void expectShownAt(const LimitCase& c) {
   SCOPED_TRACE(c.name);
-  std::string colorPath = testing::TempDir() + "tumble_limits.bmp";
-  std::string alphaPath = testing::TempDir() + "tumble_limits_a.bmp";
+  // Named by process, as both ctest runs of this binary may go at once.
+  std::string stem = testing::TempDir() + "tumble_limits_" + std::to_string(getpid());
+  std::string colorPath = stem + ".bmp", alphaPath = stem + "a.bmp";
   writePictures(colorPath, alphaPath, c.width, c.height);
   testApp();
   glBindTexture(GL_TEXTURE_2D, 0);
