@@ -133,6 +133,10 @@ def main():
     ours, floor = cpu["compose/ours"], cpu["compose/floor"]
     rows.append(("compose 1024x1024, vs memcpy of 4 MiB", f"{ours / floor:.2f}x", "at most 1.5x",
                  verdict(ours / floor, 1.5), f"ours {ms(ours)}, memcpy {ms(floor)}"))
+    scale = google_benchmark([tool("tumble_scale_bench")])
+    ours, floor = scale["scale/ours"], scale["scale/floor"]
+    rows.append(("scale 16384x16384 to 8192x8192, vs reading the source once", f"{ours / floor:.2f}x",
+                 "at most 2x", verdict(ours / floor, 2), f"ours {ms(ours)}, floor {ms(floor)}"))
 
     with XSession() as session:
         session.env["LP_NUM_THREADS"] = LP_THREADS

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "texture/bmp_decoder.h"
+#include "texture/picture_scaling.h"
 #include "texture/pixel_runs.h"
+#include "texture/texture_limits.h"
 
 RgbImage* loadBitmapFile(const char* fileName) {
   if (!fileName) return nullptr;
@@ -15,6 +17,24 @@ RgbImage* loadBitmapFile(const char* fileName) {
   std::fclose(probe);
   return readBmpFile(fileName);
 }
+
+namespace {
+
+// Row y of the composition: pixel x pairs with alpha pixel (x, y) where the alpha
+// picture has one, and is opaque elsewhere.
+void composeRow(const RgbImage& color, const RgbImage* alpha, int y, unsigned char* rgbaRow) {
+  size_t width = static_cast<size_t>(color.width);
+  const unsigned char* colorRow = color.data + static_cast<size_t>(y) * width * 3;
+  size_t paired = 0;
+  if (alpha && y < alpha->height) {
+    size_t alphaWidth = static_cast<size_t>(alpha->width);
+    paired = width < alphaWidth ? width : alphaWidth;
+    composeRun(colorRow, alpha->data + static_cast<size_t>(y) * alphaWidth * 3, rgbaRow, paired);
+  }
+  composeOpaqueRun(colorRow + paired * 3, rgbaRow + paired * 4, width - paired);
+}
+
+}  // namespace
 
 void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rgba) {
   size_t width = static_cast<size_t>(color.width);
@@ -27,20 +47,14 @@ void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rg
     composeRun(color.data, alpha->data, rgba, width * height);
     return;
   }
-  // Different sizes: pair pixels by (x, y) where alpha has them, opaque elsewhere.
-  size_t alphaWidth = static_cast<size_t>(alpha->width);
-  size_t alphaHeight = static_cast<size_t>(alpha->height);
-  size_t paired = width < alphaWidth ? width : alphaWidth;
-  for (size_t y = 0; y < height; y++) {
-    const unsigned char* colorRow = color.data + y * width * 3;
-    unsigned char* rgbaRow = rgba + y * width * 4;
-    if (y < alphaHeight) {
-      composeRun(colorRow, alpha->data + y * alphaWidth * 3, rgbaRow, paired);
-      composeOpaqueRun(colorRow + paired * 3, rgbaRow + paired * 4, width - paired);
-    } else {
-      composeOpaqueRun(colorRow, rgbaRow, width);
-    }
-  }
+  for (int y = 0; y < color.height; y++)
+    composeRow(color, alpha, y, rgba + static_cast<size_t>(y) * width * 4);
+}
+
+bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
+                       unsigned char* rgba) {
+  auto rowOf = [&](int y, unsigned char* rgbaRow) { composeRow(color, alpha, y, rgbaRow); };
+  return boxScaleRgba(color.width, color.height, rowOf, width, height, rgba);
 }
 
 GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile) {
@@ -52,18 +66,27 @@ GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    size_t stagingBytes = static_cast<size_t>(color->width) * static_cast<size_t>(color->height) * 4;
+    // Scaled down where the GL cannot take the picture as it is, rather than left white.
+    TextureSize size =
+        chooseTextureSize(color->width, color->height, currentTextureLimits(), glTakesRgbaTexture);
+    bool scaled = size.width != color->width || size.height != color->height;
+    size_t stagingBytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4;
     unsigned char* staging = static_cast<unsigned char*>(std::malloc(stagingBytes));
-    if (staging) {
+    bool composed = staging != nullptr;
+    if (composed && scaled) {
+      composed = composeScaledRgba(*color, alpha, size.width, size.height, staging);
+    } else if (composed) {
       composeRgba(*color, alpha, staging);
-      // Internal format 4: the classic component count, which GL reads as RGBA.
-      glTexImage2D(GL_TEXTURE_2D, 0, 4, color->width, color->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging);
-      std::free(staging);
+    }
+    if (composed) {
+      glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, size.width, size.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, staging);
     } else {
       // Deleting the bound name rebinds texture 0, so the squares stay untextured.
       glDeleteTextures(1, &name);
       name = 0;
     }
+    std::free(staging);
     freeRgbImage(color);
   }
   freeRgbImage(alpha);

@@ -18,9 +18,17 @@ RgbImage* loadBitmapFile(const char* fileName);
 // or smaller than color so that it has no pixel at (x, y), A is 255.
 void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rgba);
 
+// composeRgba's picture area-averaged down to width x height (each at most the
+// colour picture's, at least 1) into rgba, which holds width * height pixels;
+// the full-size composition is never held. False, rgba untouched, if the few
+// rows of scratch cannot be allocated.
+bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
+                       unsigned char* rgba);
+
 // Loads colorFile then alphaFile and, if the colour picture loaded, makes a
-// linear-filtered GL_TEXTURE_2D from them, left bound. Returns the texture
-// name, or 0 (nothing made, default texture bound) if the colour picture is
-// missing or memory runs out. Both pictures are freed. Needs a current GL
-// context.
+// linear-filtered GL_TEXTURE_2D from them, left bound: at the colour picture's
+// size, or area-averaged down to the largest the GL takes (picture_scaling.h)
+// where it cannot take that. Returns the texture name, or 0 (nothing made,
+// default texture bound) if the colour picture is missing or memory runs out.
+// Both pictures are freed. Needs a current GL context.
 GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile);

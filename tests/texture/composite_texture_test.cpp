@@ -2,6 +2,7 @@
 // and the guarded load that stays silent about missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -122,6 +123,149 @@ TEST_P(Composes, Rgba) {
 
 INSTANTIATE_TEST_SUITE_P(Composite, Composes, testing::ValuesIn(composeCases()),
                          [](const testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
+
+// composeScaledRgba into a buffer of exactly width x height pixels, as 0xRRGGBBAA.
+std::vector<uint32_t> composeScaled(const Picture& color, const std::optional<Picture>& alpha, int width,
+                                    int height) {
+  std::vector<unsigned char> colorBytes = rgbBytes(color);
+  std::vector<unsigned char> alphaBytes = alpha ? rgbBytes(*alpha) : std::vector<unsigned char>();
+  RgbImage colorImage{color.width, color.height, colorBytes.data()};
+  RgbImage alphaImage{alpha ? alpha->width : 0, alpha ? alpha->height : 0, alphaBytes.data()};
+  size_t count = static_cast<size_t>(width) * height;
+  std::unique_ptr<unsigned char[]> rgba(new unsigned char[count * 4]);
+  EXPECT_TRUE(composeScaledRgba(colorImage, alpha ? &alphaImage : nullptr, width, height, rgba.get()));
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < count; i++) {
+    const unsigned char* p = &rgba[i * 4];
+    out.push_back(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+  }
+  return out;
+}
+
+// Grey levels as 0xRRGGBB.
+Picture greys(int width, int height, std::vector<uint32_t> levels) {
+  for (uint32_t& level : levels) level *= 0x010101;
+  return {width, height, levels};
+}
+
+// Red levels, as an alpha picture's opacity.
+Picture reds(int width, int height, std::vector<uint32_t> levels) {
+  for (uint32_t& level : levels) level <<= 16;
+  return {width, height, levels};
+}
+
+struct ScaleCase {
+  std::string name;
+  Picture color;
+  std::optional<Picture> alpha;
+  int width, height;
+  std::vector<uint32_t> rgba;  // 0xRRGGBBAA, bottom row first
+};
+
+// Expected values are worked by hand from the areas each output pixel covers.
+std::vector<ScaleCase> scaleCases() {
+  return {
+      // Halving: the mean of each 2x2 block, half a step rounding up.
+      {"ExactHalf",
+       greys(4, 2, {10, 20, 30, 40, 50, 60, 70, 81}),
+       reds(4, 2, {0, 4, 0, 0, 16, 20, 1, 1}),
+       2,
+       1,
+       {0x2323230A, 0x37373701}},
+      // 3 to 2: each output pixel covers one whole source pixel and half the middle one.
+      {"ThreeToTwoAcross",
+       greys(3, 1, {0, 90, 180}),
+       reds(3, 1, {30, 60, 90}),
+       2,
+       1,
+       {0x1E1E1E28, 0x96969650}},
+      {"ThreeToTwoDown", greys(1, 3, {0, 90, 180}), reds(1, 3, {30, 60, 90}), 1, 2, {0x1E1E1E28, 0x96969650}},
+      // Both ways at once, a level of x plus a level of y: 3x3 to 2x2 averages each apart.
+      {"ThreeToTwoBothWays",
+       greys(3, 3, {0, 30, 60, 90, 120, 150, 180, 210, 240}),
+       std::nullopt,
+       2,
+       2,
+       {0x282828FF, 0x505050FF, 0xA0A0A0FF, 0xC8C8C8FF}},
+      {"OnePixelSides", greys(5, 1, {10, 20, 30, 40, 50}), reds(5, 1, {0, 0, 255, 0, 0}), 1, 1, {0x1E1E1E33}},
+      {"OnePixelStays", greys(1, 1, {77}), reds(1, 1, {5}), 1, 1, {0x4D4D4D05}},
+      // Each channel averages apart, and only the alpha picture's red counts.
+      {"ChannelsApartRedAlphaOnly",
+       Picture{2, 1, {0xFF0000, 0x0000FF}},
+       Picture{2, 1, {0x00FFFF, 0xC8FFFF}},
+       1,
+       1,
+       {0x80008064}},
+      {"MissingAlphaIsOpaque", greys(2, 2, {0, 0, 255, 255}), std::nullopt, 1, 1, {0x808080FF}},
+      // The alpha picture covers only the bottom-left 2x1 pixels; the rest of the
+      // colour picture is opaque, before it is averaged.
+      {"SmallerAlphaIsOpaqueBeyondIt",
+       greys(4, 2, {0, 0, 0, 0, 0, 0, 0, 0}),
+       reds(2, 1, {0, 0}),
+       2,
+       1,
+       {0x00000080, 0x000000FF}},
+      // A larger alpha picture pairs by position: its extra pixels are never seen.
+      {"LargerAlphaPairsByPosition",
+       greys(4, 2, {0, 0, 0, 0, 0, 0, 0, 0}),
+       reds(5, 3, {0, 0, 255, 255, 7, 0, 0, 255, 255, 7, 7, 7, 7, 7, 7}),
+       2,
+       1,
+       {0x00000000, 0x000000FF}},
+  };
+}
+
+class ComposesScaled : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ComposesScaled, Rgba) {
+  const ScaleCase& c = GetParam();
+  EXPECT_EQ(composeScaled(c.color, c.alpha, c.width, c.height), c.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Composite, ComposesScaled, testing::ValuesIn(scaleCases()),
+                         [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+// Against the area mean worked in floating point, on pictures whose widths leave a
+// vector loop's remainder: halving, and ratios with every kind of overlap; the
+// alpha picture is smaller both ways. Rounded to nearest, the result is within half
+// a step of the mean; the filter's fixed-point weights (within 2^-24 of the true
+// shares) may move a mean lying right at half a step either way, hence a thousandth more.
+TEST(ComposesScaled, MatchesTheAreaMeanOfThePairedPicture) {
+  struct Sizes {
+    int sourceWidth, sourceHeight, width, height;
+  };
+  for (Sizes s : {Sizes{38, 6, 19, 3}, Sizes{37, 29, 16, 7}, Sizes{37, 29, 36, 28}, Sizes{9, 40, 2, 31}}) {
+    Picture color = patterned(s.sourceWidth, s.sourceHeight, 1);
+    Picture alpha = patterned(s.sourceWidth - 3, s.sourceHeight - 2, 99);
+    std::vector<uint32_t> scaled = composeScaled(color, alpha, s.width, s.height);
+    auto channel = [&](int x, int y, int c) -> double {
+      uint32_t p = color.pixels[static_cast<size_t>(y) * color.width + x];
+      if (c < 3) return p >> (16 - 8 * c) & 0xFF;
+      bool paired = x < alpha.width && y < alpha.height;
+      return paired ? alpha.pixels[static_cast<size_t>(y) * alpha.width + x] >> 16 : 255;
+    };
+    // Length of [a, b) within [c, d).
+    auto overlap = [](double a, double b, double c, double d) {
+      return std::max(0.0, std::min(b, d) - std::max(a, c));
+    };
+    double xStep = static_cast<double>(s.sourceWidth) / s.width,
+           yStep = static_cast<double>(s.sourceHeight) / s.height;
+    for (int y = 0; y < s.height; y++)
+      for (int x = 0; x < s.width; x++)
+        for (int c = 0; c < 4; c++) {
+          double sum = 0;
+          for (int sy = 0; sy < s.sourceHeight; sy++)
+            for (int sx = 0; sx < s.sourceWidth; sx++)
+              sum += overlap(sx, sx + 1, x * xStep, (x + 1) * xStep) *
+                     overlap(sy, sy + 1, y * yStep, (y + 1) * yStep) * channel(sx, sy, c);
+          double mean = sum / (xStep * yStep);
+          int got = scaled[static_cast<size_t>(y) * s.width + x] >> (24 - 8 * c) & 0xFF;
+          ASSERT_NEAR(got, mean, 0.5 + 1e-3)
+              << s.sourceWidth << "x" << s.sourceHeight << " to " << s.width << "x" << s.height << ", pixel ("
+              << x << ", " << y << ") channel " << c;
+        }
+  }
+}
 
 TEST(LoadBitmapFile, NullNameGivesNullSilently) {
   FileRead read = loadBitmapFileCapturingStderr(nullptr);

@@ -1,0 +1,17 @@
+// texture_limits.h: what the current GL context takes as an RGBA texture, asked of
+// the GL itself; the decisions made from the answers live in picture_scaling.h.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "texture/picture_scaling.h"
+
+// The internal format of the squares' texture: 4, the classic component count,
+// which GL reads as RGBA.
+constexpr GLint kRgbaInternalFormat = 4;
+
+// GL_MAX_TEXTURE_SIZE and whether sides must be powers of two. Needs a current context.
+TextureLimits currentTextureLimits();
+
+// Whether the GL's proxy texture takes a width x height RGBA level 0.
+bool glTakesRgbaTexture(int width, int height);
