@@ -71,6 +71,12 @@ std::vector<unsigned char> buildBmp(const BmpLayout& layout) {
   out.insert(out.end(), layout.gapBytes, 0);
   size_t pixelStart = out.size();
   out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
+  if (layout.headerSize == 124) set32(out, infoStart + 108, layout.intent);
+  if (layout.headerSize == 124 && !layout.profile.empty()) {
+    set32(out, infoStart + 112, static_cast<uint32_t>(out.size() - infoStart));
+    set32(out, infoStart + 116, static_cast<uint32_t>(layout.profile.size()));
+    out.insert(out.end(), layout.profile.begin(), layout.profile.end());
+  }
 
   set32(out, 2, static_cast<uint32_t>(out.size()));
   set32(

@@ -17,11 +17,13 @@ struct BmpLayout {
   uint16_t planes = 1;
   uint16_t bitCount = 24;
   uint32_t compression = 0;
-  uint32_t colorsUsed = 0;        // not written in 12- and 16-byte headers
-  uint32_t colorSpaceType = 0;    // 108- and 124-byte headers only, e.g. 'sRGB', 'MBED'
-  std::vector<uint32_t> palette;  // 0xRRGGBB; 3 bytes each after a 12-byte header, else 4
-  std::vector<uint32_t> masks;    // R, G, B[, A]: inside headers of 52 bytes or more, else after the header
-  uint32_t gapBytes = 0;          // zero bytes between the palette and the pixels
+  uint32_t colorsUsed = 0;             // not written in 12- and 16-byte headers
+  uint32_t colorSpaceType = 0;         // 108- and 124-byte headers only, e.g. 'sRGB', 'MBED'
+  uint32_t intent = 0;                 // 124-byte headers only: LCS_GM_* rendering intent
+  std::vector<unsigned char> profile;  // 124-byte headers only: written after the pixels, and named there
+  std::vector<uint32_t> palette;       // 0xRRGGBB; 3 bytes each after a 12-byte header, else 4
+  std::vector<uint32_t> masks;  // R, G, B[, A]: inside headers of 52 bytes or more, else after the header
+  uint32_t gapBytes = 0;        // zero bytes between the palette and the pixels
   std::vector<unsigned char> pixels;  // pixel data exactly as stored
   int64_t pixelOffset = -1;           // bfOffBits; -1 means where the pixels really start
 };
