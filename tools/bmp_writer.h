@@ -41,6 +41,22 @@ std::vector<unsigned char> buildBmp(const BmpLayout& layout);
 // in the high bits. 16, 32: little-endian words. 24: 0xRRGGBB stored B, G, R.
 std::vector<unsigned char> packRows(int width, int height, int bitCount, const std::vector<uint32_t>& values);
 
+// A minimal ICC version 2 RGB display profile, as a BMP embeds it: the
+// colorants' XYZ (red, green, blue; D50-adapted, as profiles store them), a
+// D50 white point and one gamma for all three channels. Its colour space
+// signature may be replaced (say by 'GRAY') to make a profile that does not
+// suit an RGB picture.
+struct IccRgb {
+  double colorants[3][3];
+  double gamma;
+  uint32_t colorSpace = 0x52474220;  // 'RGB '
+};
+std::vector<unsigned char> buildIccProfile(const IccRgb& profile);
+
+// The sRGB primaries as a profile stores them.
+constexpr IccRgb kSrgbColorants = {
+    {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}}, 2.2};
+
 // Writes image as a 24-bit, bottom-up BMP with a 40-byte header. Returns
 // false if the file cannot be written.
 bool writeBmp24(const char* fileName, const RgbImage& image);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -569,6 +570,91 @@ INSTANTIATE_TEST_SUITE_P(Bmp, RefusesFile, testing::ValuesIn(refuseCases()),
                          [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Truncated, RefusesFile, testing::ValuesIn(truncatedCases()),
                          [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
+
+// Embedded colour profiles, made by the writer. The pictures use only
+// primaries, white and black, which every tone curve keeps where they are,
+// so what a profile does shows as which primary comes out.
+struct ProfileCase {
+  std::string name;
+  std::vector<unsigned char> file;
+  std::vector<uint32_t> withProfile;  // what a build that applies profiles shows
+};
+
+const std::vector<uint32_t> kPrimaries = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+// The same with red and green swapped, as stored under kSwappedRedGreen.
+const std::vector<uint32_t> kStoredSwapped = {0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+const IccRgb kSwappedRedGreen = {
+    {{kSrgbColorants.colorants[1][0], kSrgbColorants.colorants[1][1], kSrgbColorants.colorants[1][2]},
+     {kSrgbColorants.colorants[0][0], kSrgbColorants.colorants[0][1], kSrgbColorants.colorants[0][2]},
+     {kSrgbColorants.colorants[2][0], kSrgbColorants.colorants[2][1], kSrgbColorants.colorants[2][2]}},
+    2.2};
+
+BmpLayout withProfile(BmpLayout s, std::vector<unsigned char> profile) {
+  s.colorSpaceType = kProfileEmbedded;
+  s.profile = std::move(profile);
+  return s;
+}
+
+std::vector<ProfileCase> profileCases() {
+  BmpLayout truecolor = bmpLayout(124, 3, 2, 24);
+  truecolor.pixels = packRows(3, 2, 24, kStoredSwapped);
+  BmpLayout indexed = paletted(124, 8, kStoredSwapped, {0, 1, 2, 3, 4, 5});
+  IccRgb gray = kSwappedRedGreen;
+  gray.colorSpace = 0x47524159;  // 'GRAY'
+  std::vector<unsigned char> cutShort = buildBmp(withProfile(truecolor, buildIccProfile(kSwappedRedGreen)));
+  cutShort.resize(cutShort.size() - 1);
+  return {
+      {"SwappedRedGreen24", buildBmp(withProfile(truecolor, buildIccProfile(kSwappedRedGreen))), kPrimaries},
+      {"SwappedRedGreenPaletted8", buildBmp(withProfile(indexed, buildIccProfile(kSwappedRedGreen))),
+       kPrimaries},
+      {"NotAnIccProfileIsIgnored", buildBmp(withProfile(truecolor, std::vector<unsigned char>(300, 0x5A))),
+       kStoredSwapped},
+      {"GrayProfileOnRgbIsIgnored", buildBmp(withProfile(truecolor, buildIccProfile(gray))), kStoredSwapped},
+      {"ProfileCutShortIsIgnored", cutShort, kStoredSwapped},
+  };
+}
+
+class AppliesProfile : public testing::TestWithParam<ProfileCase> {};
+
+// A colour-managed sample may sit a step or two from the exact primary: the
+// profile holds its colorants in 16.16 fixed point and the conversion works
+// in 16-bit steps before rounding to 8 bits.
+constexpr int kProfileSteps = 2;
+
+void expectNear(const RgbImage* image, const std::vector<uint32_t>& want) {
+  ASSERT_NE(image, nullptr);
+  std::vector<uint32_t> got = pixelsOf(*image);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); i++) {
+    for (int shift : {16, 8, 0}) {
+      int difference = static_cast<int>(got[i] >> shift & 255) - static_cast<int>(want[i] >> shift & 255);
+      EXPECT_LE(std::abs(difference), kProfileSteps)
+          << "pixel " << i << ": " << std::hex << got[i] << " instead of " << want[i];
+    }
+  }
+}
+
+TEST_P(AppliesProfile, OrLeavesThePixelsAsStored) {
+  const ProfileCase& c = GetParam();
+#ifdef TUMBLE_APPLIES_PROFILES
+  const std::vector<uint32_t>& want = c.withProfile;
+#else
+  const std::vector<uint32_t>& want = kStoredSwapped;
+#endif
+  const char* reason = "not set";
+  RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
+  EXPECT_EQ(reason, nullptr);
+  expectNear(image, want);
+  freeRgbImage(image);
+
+  FileRead read = readBmpFileCapturingStderr(writeTempFile(c.name + ".bmp", c.file));
+  EXPECT_EQ(read.stderrText, "");
+  expectNear(read.image, want);
+  freeRgbImage(read.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, AppliesProfile, testing::ValuesIn(profileCases()),
+                         [](const testing::TestParamInfo<ProfileCase>& info) { return info.param.name; });
 
 TEST(BmpDecoder, ReasonIsOptionalAndNullBytesAreRefused) {
   std::vector<unsigned char> good = buildBmp(truecolor24());
