@@ -339,16 +339,12 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
   uint64_t payload = rowPayload(format);
 
   if (format.bitCount == 24 && stride == rowBytes && !format.topDown) {
-    // The file's rows are the picture's rows: read them straight into place,
-    // a piece at a time, and swap each piece while it is still in the cache.
-    uint64_t total = width * height;
-    uint64_t piece = kBounceBytes / 3;
-    for (uint64_t done = 0; done < total; done += piece) {
-      uint64_t n = total - done < piece ? total - done : piece;
-      unsigned char* to = image->data + done * 3;
-      if (!source.read(format.pixelOffset + done * 3, to, n * 3)) return "cannot read file";
-      swapRedBlue(to, static_cast<size_t>(n));
-    }
+    // The file's rows are the picture's rows: read them straight into place
+    // in one go, then swap. (Reading in cache-sized pieces and swapping each
+    // while hot was tried, and measured slower here: the swap is bound by
+    // its shuffles, not by memory, and each piece costs a system call.)
+    if (!source.read(format.pixelOffset, image->data, rowBytes * height)) return "cannot read file";
+    swapRedBlue(image->data, static_cast<size_t>(width * height));
     return nullptr;
   }
 
