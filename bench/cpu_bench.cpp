@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,22 +113,32 @@ void decodeStb(benchmark::State& state, const BenchFile& file) {
   }
 }
 
-// The least a decoder of this file must do: read it whole, and write the
-// picture's bytes once. The buffers stay allocated, so they are warm.
-void decodeFloor(benchmark::State& state, const BenchFile& file) {
-  std::vector<unsigned char> bytes(std::max(file.fileBytes, file.pixelOffset + file.pictureBytes));
-  std::vector<unsigned char> picture(file.pictureBytes);
+// The floors a decoder is judged against, each allocating afresh every time
+// as the decoder must. Uncompressed 24- and 32-bit: pread of the pixel bytes
+// into a new block, no conversion. 8-bit palette: read the whole file into a
+// new block, and write the picture's 3-byte output into another, once.
+void decodeFloor(benchmark::State& state, const BenchFile& file, bool writeOutput) {
+  size_t readBytes = writeOutput ? file.fileBytes : file.fileBytes - file.pixelOffset;
+  off_t from = writeOutput ? 0 : static_cast<off_t>(file.pixelOffset);
   for (auto _ : state) {
     int fd = open(file.path.c_str(), O_RDONLY);
-    ssize_t got = fd < 0 ? -1 : read(fd, bytes.data(), file.fileBytes);
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(readBytes));
+    ssize_t got = fd < 0 || !bytes ? -1 : pread(fd, bytes, readBytes, from);
     if (fd >= 0) close(fd);
-    if (got != static_cast<ssize_t>(file.fileBytes)) {
+    if (got != static_cast<ssize_t>(readBytes)) {
+      std::free(bytes);
       state.SkipWithError("read failed");
       break;
     }
-    std::memcpy(picture.data(), bytes.data() + file.pixelOffset, file.pictureBytes);
-    benchmark::DoNotOptimize(picture.data());
-    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(bytes);
+    if (writeOutput) {
+      unsigned char* picture = static_cast<unsigned char*>(std::malloc(file.pictureBytes));
+      std::memset(picture, bytes[file.pixelOffset], file.pictureBytes);
+      benchmark::DoNotOptimize(picture);
+      benchmark::ClobberMemory();
+      std::free(picture);
+    }
+    std::free(bytes);
   }
 }
 
@@ -163,7 +174,9 @@ int main(int argc, char** argv) {
     std::string name = names[i];
     const BenchFile& file = files[i];
     benchmark::RegisterBenchmark(("decode/" + name + "/ours").c_str(), decodeOurs, file)->UseRealTime();
-    benchmark::RegisterBenchmark(("decode/" + name + "/floor").c_str(), decodeFloor, file)->UseRealTime();
+    bool paletted = name == "8bit";
+    benchmark::RegisterBenchmark(("decode/" + name + "/floor").c_str(), decodeFloor, file, paletted)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("decode/" + name + "/stb").c_str(), decodeStb, file)->UseRealTime();
   }
   benchmark::RegisterBenchmark("compose/ours", compose)->UseRealTime();

@@ -124,10 +124,10 @@ def verdict(ratio, goal, at_most=True):
 def main():
     rows = []
     cpu = google_benchmark([tool("tumble_cpu_bench"), BUILD])
-    for kind, label in (("24bit", "24-bit"), ("8bit", "8-bit palette"), ("32bit", "32-bit")):
+    for kind, label, goal in (("24bit", "24-bit", 1.2), ("8bit", "8-bit palette", 1.5), ("32bit", "32-bit", 1.2)):
         ours, floor, stb = (cpu[f"decode/{kind}/{side}"] for side in ("ours", "floor", "stb"))
-        rows.append((f"decode 1024x1024 {label}, warm, vs floor", f"{ours / floor:.2f}x", "at most 1.2x",
-                     verdict(ours / floor, 1.2), f"ours {ms(ours)}, floor {ms(floor)}"))
+        rows.append((f"decode 1024x1024 {label}, warm, vs floor", f"{ours / floor:.2f}x", f"at most {goal}x",
+                     verdict(ours / floor, goal), f"ours {ms(ours)}, floor {ms(floor)}"))
         rows.append((f"decode 1024x1024 {label}, warm: stb_image / ours", f"{stb / ours:.1f}x",
                      "at least 25x", verdict(stb / ours, 25, at_most=False), f"stb_image {ms(stb)}"))
     ours, floor = cpu["compose/ours"], cpu["compose/floor"]

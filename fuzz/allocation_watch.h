@@ -13,3 +13,7 @@ struct AllocationPeak {
 // One thread only; watches do not nest.
 void startAllocationWatch();
 AllocationPeak stopAllocationWatch();
+
+// The size of a live heap block: exactly what was asked for under the
+// sanitizers, at least that with glibc.
+size_t allocatedSize(const void* block);

@@ -68,3 +68,5 @@ AllocationPeak stopAllocationWatch() {
   watching = false;
   return peak;
 }
+
+size_t allocatedSize(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }

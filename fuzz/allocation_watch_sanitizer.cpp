@@ -41,3 +41,5 @@ AllocationPeak stopAllocationWatch() {
   watching = false;
   return peak;
 }
+
+size_t allocatedSize(const void* block) { return __sanitizer_get_allocated_size(block); }

@@ -1,10 +1,9 @@
 // decode_check.cpp: the checks on one decode, shared by the fuzzer and its replay test.
 #include "decode_check.h"
 
-#include <cstring>
-
 #include "allocation_watch.h"
 #include "texture/bmp_decoder.h"
+#include "texture/color_profile.h"
 
 namespace {
 
@@ -29,9 +28,15 @@ std::string checkDecode(const unsigned char* bytes, size_t size) {
       fail("decoded without a pixel block");
     } else {
       size_t pictureBytes = static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3;
-      // A block shorter than the picture is out of bounds here, under AddressSanitizer.
-      std::memset(image->data, 0xA5, pictureBytes);
-      budget += pictureBytes + size;
+      // The block's size is asked rather than the whole block written: an RLE
+      // picture of 3 GiB may come from a few bytes, its pages never touched.
+      if (allocatedSize(image->data) < pictureBytes) {
+        fail("pixel block of " + std::to_string(allocatedSize(image->data)) + " bytes for a picture of " +
+             std::to_string(pictureBytes));
+      } else {
+        image->data[0] = image->data[pictureBytes - 1] = 0xA5;
+      }
+      budget += pictureBytes + size + kColorProfileHeapLimit;
     }
   } else if (!reason || !*reason) {
     fail("refused without a reason");

@@ -39,6 +39,13 @@ BmpLayout bitfields(uint32_t headerSize, uint16_t bitCount, std::vector<uint32_t
   return s;
 }
 
+// OS/2 2.x RLE24: compression 4 in a 64-byte header.
+BmpLayout rle24(int width, int height, std::vector<unsigned char> stream) {
+  BmpLayout s = bmpLayout(64, width, height, 24, kJpeg);
+  s.pixels = std::move(stream);
+  return s;
+}
+
 BmpLayout rle(uint32_t compression, int width, int height, std::vector<unsigned char> stream) {
   BmpLayout s = bmpLayout(40, width, height, compression == kRle8 ? 8 : 4, compression);
   s.palette = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -100,7 +107,13 @@ std::vector<Seed> seeds() {
   wide.pixels.assign(32768 / 8, 0x5A);
   out.push_back({"pal1-32768x1", wide});
 
-  // Tiny files whose headers claim huge pictures: refused, without a big allocation.
+  out.push_back(
+      {"rle24-all-codes", rle24(4, 3, {0x02, 0x30, 0x20, 0x10, 0x00, 0x03, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                       0x07, 0x08, 0x09, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x02, 0xFF,
+                                       0xFF, 0xFF, 0x00, 0x00, 0x05, 0x00, 0x00, 0xFF, 0x00, 0x01})});
+
+  // Tiny files whose headers claim huge pictures: refused without a big
+  // allocation, except the RLE one, an honest and mostly black picture.
   BmpLayout huge = bmpLayout(40, 60000, 60000, 24);
   huge.pixels = {1, 2, 3, 4, 5, 6};
   out.push_back({"tiny-60000x60000", huge});
@@ -108,9 +121,21 @@ std::vector<Seed> seeds() {
   out.push_back({"tiny-32768x32768", huge});
   out.push_back({"tiny-rle8-32768x32768", rle(kRle8, 32768, 32768, {0x00, 0x00, 0xFF, 0x01, 0x00, 0x01})});
 
+  // Embedded profiles, which go through the colour management library.
   BmpLayout profile = truecolor(124);
   profile.colorSpaceType = kProfileEmbedded;
+  out.push_back({"rgb24-embedded-profile-empty", profile});
+  profile.profile = buildIccProfile(kSrgbColorants);
   out.push_back({"rgb24-embedded-profile", profile});
+  BmpLayout palettedProfile = paletted(124, 8);
+  palettedProfile.colorSpaceType = kProfileEmbedded;
+  palettedProfile.profile =
+      buildIccProfile({{{0.3851, 0.7169, 0.0971}, {0.4361, 0.2225, 0.0139}, {0.1431, 0.0606, 0.7141}}, 1.8});
+  out.push_back({"pal8-embedded-profile", palettedProfile});
+
+  // An alpha mask the decoder must not look at.
+  out.push_back({"bf32-bad-alpha-h124",
+                 bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x0F0F01FF}, kBitfields)});
   return out;
 }
 

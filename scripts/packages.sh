@@ -26,6 +26,6 @@ need_packages() {
 }
 
 # What building and running the program takes.
-BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0)
+BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)

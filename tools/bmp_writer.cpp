@@ -71,11 +71,88 @@ std::vector<unsigned char> buildBmp(const BmpLayout& layout) {
   out.insert(out.end(), layout.gapBytes, 0);
   size_t pixelStart = out.size();
   out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
+  if (layout.headerSize == 124) set32(out, infoStart + 108, layout.intent);
+  if (layout.headerSize == 124 && !layout.profile.empty()) {
+    set32(out, infoStart + 112, static_cast<uint32_t>(out.size() - infoStart));
+    set32(out, infoStart + 116, static_cast<uint32_t>(layout.profile.size()));
+    out.insert(out.end(), layout.profile.begin(), layout.profile.end());
+  }
 
   set32(out, 2, static_cast<uint32_t>(out.size()));
   set32(
       out, 10,
       layout.pixelOffset < 0 ? static_cast<uint32_t>(pixelStart) : static_cast<uint32_t>(layout.pixelOffset));
+  return out;
+}
+
+namespace {
+
+void putBig32(std::vector<unsigned char>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// ICC numbers are big-endian; s15Fixed16 is a signed 16.16 fixed-point number.
+void putFixed(std::vector<unsigned char>& out, double value) {
+  putBig32(out, static_cast<uint32_t>(static_cast<int32_t>(value * 65536 + (value < 0 ? -0.5 : 0.5))));
+}
+
+std::vector<unsigned char> xyzTag(const double xyz[3]) {
+  std::vector<unsigned char> tag;
+  putBig32(tag, 0x58595A20);  // 'XYZ '
+  putBig32(tag, 0);
+  for (int i = 0; i < 3; i++) putFixed(tag, xyz[i]);
+  return tag;
+}
+
+}  // namespace
+
+std::vector<unsigned char> buildIccProfile(const IccRgb& profile) {
+  const double d50[3] = {0.9642, 1.0, 0.8249};
+  std::vector<unsigned char> curve;  // 'curv' with one entry: a gamma in 8.8 fixed point
+  putBig32(curve, 0x63757276);
+  putBig32(curve, 0);
+  putBig32(curve, 1);
+  uint32_t gamma = static_cast<uint32_t>(profile.gamma * 256 + 0.5);
+  curve.push_back(static_cast<unsigned char>(gamma >> 8));
+  curve.push_back(static_cast<unsigned char>(gamma));
+  curve.push_back(0);
+  curve.push_back(0);
+  const struct {
+    uint32_t signature;
+    std::vector<unsigned char> data;
+  } tags[] = {
+      {0x7258595A, xyzTag(profile.colorants[0])},  // rXYZ
+      {0x6758595A, xyzTag(profile.colorants[1])},  // gXYZ
+      {0x6258595A, xyzTag(profile.colorants[2])},  // bXYZ
+      {0x77747074, xyzTag(d50)},                   // wtpt
+      {0x72545243, curve},                         // rTRC
+      {0x67545243, curve},                         // gTRC
+      {0x62545243, curve},                         // bTRC
+  };
+  const uint32_t tagCount = sizeof tags / sizeof tags[0];
+
+  std::vector<unsigned char> out;
+  putBig32(out, 0);  // size, set below
+  putBig32(out, 0);  // preferred CMM
+  putBig32(out, 0x02100000);
+  putBig32(out, 0x6D6E7472);  // 'mntr'
+  putBig32(out, profile.colorSpace);
+  putBig32(out, 0x58595A20);  // PCS 'XYZ '
+  out.resize(36, 0);          // creation date
+  putBig32(out, 0x61637370);  // 'acsp'
+  out.resize(68, 0);
+  for (double v : d50) putFixed(out, v);  // the PCS illuminant
+  out.resize(128, 0);
+  putBig32(out, tagCount);
+  uint32_t at = 128 + 4 + 12 * tagCount;
+  for (const auto& tag : tags) {
+    putBig32(out, tag.signature);
+    putBig32(out, at);
+    putBig32(out, static_cast<uint32_t>(tag.data.size()));
+    at += static_cast<uint32_t>(tag.data.size());
+  }
+  for (const auto& tag : tags) out.insert(out.end(), tag.data.begin(), tag.data.end());
+  for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(out.size() >> (24 - 8 * i));
   return out;
 }
 

@@ -2,16 +2,14 @@
 // One decoder serves both entries; a ByteSource hides where the bytes live.
 #include "texture/bmp_decoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "texture/bmp_format.h"
+#include "texture/color_profile.h"
+#include "texture/file_reader.h"
 #include "texture/pixel_runs.h"
 
 namespace {
@@ -52,26 +50,14 @@ class MemorySource : public ByteSource {
   const unsigned char* bytes_;
 };
 
-// Reads with pread(2) straight into the caller's buffer: no stdio buffer
-// to copy through, and no seeking.
+// Reads through the platform's file reader straight into the caller's buffer.
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, uint64_t size) : ByteSource(size), fd_(fd) {}
+  explicit FileSource(FileReader* file) : ByteSource(fileReaderSize(file)), file_(file) {}
 
  private:
-  bool fetch(uint64_t offset, void* dst, uint64_t n) override {
-    unsigned char* to = static_cast<unsigned char*>(dst);
-    while (n > 0) {
-      ssize_t got = pread(fd_, to, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;  // an error, or the file shrank under us
-      to += got;
-      offset += static_cast<uint64_t>(got);
-      n -= static_cast<uint64_t>(got);
-    }
-    return true;
-  }
-  int fd_;
+  bool fetch(uint64_t offset, void* dst, uint64_t n) override { return readFileAt(file_, offset, dst, n); }
+  FileReader* file_;
 };
 
 uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
@@ -115,7 +101,13 @@ struct BmpFormat {
   bool topDown = false;
   unsigned bitCount = 0;
   uint32_t compression = kRgb;
+  unsigned rleBits = 0;  // 4, 8 or 24 for a run-length encoded picture, else 0
   uint64_t pixelOffset = 0;
+  // An embedded colour profile, if the header names one: where it lies in
+  // the file and how many bytes it holds (0 for none), and the intent.
+  uint64_t profileOffset = 0;
+  uint64_t profileSize = 0;
+  uint32_t intent = 0;
   // Palette as R,G,B,0 (4 bytes an entry, as paletteToRgb takes it);
   // indices the file's palette lacks stay black.
   unsigned char palette[256 * 4] = {};
@@ -173,9 +165,9 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
   if (planes != 1) return "bad number of planes";
 
   uint32_t compression = format->compression;
+  bool rle24 = os2v2 && compression == kJpeg;
   if (os2v2 && compression == kBitfields) return "Huffman 1D compression is not supported";
-  if (os2v2 && compression == kJpeg) return "RLE24 compression is not supported";
-  if (compression == kJpeg) return "embedded JPEG is not supported";
+  if (compression == kJpeg && !rle24) return "embedded JPEG is not supported";
   if (compression == kPng) return "embedded PNG is not supported";
   bool bitfields = compression == kBitfields || compression == kAlphaBitfields;
   if (compression > kAlphaBitfields || (os2v2 && bitfields)) return "unknown compression";
@@ -193,10 +185,11 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
     default:
       return "unsupported bit count";
   }
-  if ((compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4) ||
+  if ((compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4) || (rle24 && bits != 24) ||
       (bitfields && bits != 16 && bits != 32)) {
     return "bit count does not suit the compression";
   }
+  if (compression == kRle8 || compression == kRle4 || rle24) format->rleBits = bits;
 
   if (height < 0) {
     format->topDown = true;
@@ -205,50 +198,43 @@ const char* readFormat(ByteSource& source, BmpFormat* format) {
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) {
     return "width or height out of range";
   }
-  if (format->topDown && (compression == kRle8 || compression == kRle4)) {
+  if (format->topDown && format->rleBits) {
     return "top-down bitmap cannot be RLE-compressed";
   }
   format->width = width;
   format->height = height;
 
-  // We do not apply colour profiles. A picture that embeds its own may need
-  // it for the right colours, so it is refused rather than shown wrong.
-  // (A linked profile names another file, which we never open.)
+  // An embedded profile sits where the header says, counted from the start
+  // of the header. A linked one names another file, which is never opened:
+  // such a picture is taken as sRGB.
   if (headerSize == 124 && le32(info + 56) == kProfileEmbedded) {
-    return "embedded colour profile is not supported";
+    format->intent = le32(info + 108);
+    format->profileOffset = kFileHeaderSize + le32(info + 112);
+    format->profileSize = le32(info + 116);
   }
 
-  // Colour masks: after a 40-byte header they follow it; later headers hold them.
+  // Colour masks: after a 40-byte header they follow it; later headers hold
+  // them. An alpha mask may come after them, but the picture's alpha is never
+  // used, so its mask is never looked at: a broken one refuses nothing.
   uint64_t masksEnd = kFileHeaderSize + headerSize;
-  uint32_t masks[4] = {0, 0, 0, 0};
+  uint32_t masks[3] = {0, 0, 0};
   if (bitfields) {
-    unsigned maskCount = compression == kAlphaBitfields ? 4 : 3;
     if (headerSize == 40) {
-      masksEnd += 4 * maskCount;
+      masksEnd += compression == kAlphaBitfields ? 16 : 12;
       if (headBytes < masksEnd) return "file too short for its colour masks";
-    } else if (headerSize == 52) {
-      maskCount = 3;
-    } else {
-      maskCount = 4;
     }
-    for (unsigned i = 0; i < maskCount; i++) masks[i] = le32(info + 40 + 4 * i);
+    for (unsigned i = 0; i < 3; i++) masks[i] = le32(info + 40 + 4 * i);
   } else if (bits == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   } else if (bits == 32) {
     masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
   }
-  if (bits == 16 && ((masks[0] | masks[1] | masks[2] | masks[3]) >> 16)) {
-    return "colour mask wider than the pixel";
-  }
-  Channel alpha;
+  if (bits == 16 && ((masks[0] | masks[1] | masks[2]) >> 16)) return "colour mask wider than the pixel";
   if (!makeChannel(masks[0], &format->red) || !makeChannel(masks[1], &format->green) ||
-      !makeChannel(masks[2], &format->blue) || !makeChannel(masks[3], &alpha)) {
+      !makeChannel(masks[2], &format->blue)) {
     return "colour mask is not contiguous";
   }
-  if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2]) ||
-      (masks[3] & (masks[0] | masks[1] | masks[2]))) {
-    return "colour masks overlap";
-  }
+  if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2])) return "colour masks overlap";
 
   if (pixelOffset < masksEnd) return "pixel data offset inside the headers";
   if (pixelOffset >= source.size()) return "pixel data offset beyond the end of the file";
@@ -285,14 +271,17 @@ uint64_t rowPayload(const BmpFormat& format) {
   return (static_cast<uint64_t>(format.width) * format.bitCount + 7) / 8;
 }
 
-RgbImage* allocImage(int64_t width, int64_t height) {
+// Zeroed memory is asked of the allocator as such, so that pixels never
+// painted (of a huge RLE picture, say) cost no time and, mostly, no memory.
+RgbImage* allocImage(int64_t width, int64_t height, bool zeroed) {
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
   if (bytes > SIZE_MAX) return nullptr;
   RgbImage* image = static_cast<RgbImage*>(std::malloc(sizeof(RgbImage)));
   if (!image) return nullptr;
   image->width = static_cast<int>(width);
   image->height = static_cast<int>(height);
-  image->data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+  void* data = zeroed ? std::calloc(static_cast<size_t>(bytes), 1) : std::malloc(static_cast<size_t>(bytes));
+  image->data = static_cast<unsigned char*>(data);
   if (!image->data) {
     std::free(image);
     return nullptr;
@@ -350,7 +339,10 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
   uint64_t payload = rowPayload(format);
 
   if (format.bitCount == 24 && stride == rowBytes && !format.topDown) {
-    // The file's rows are the picture's rows: read them straight into place.
+    // The file's rows are the picture's rows: read them straight into place
+    // in one go, then swap. (Reading in cache-sized pieces and swapping each
+    // while hot was tried, and measured slower here: the swap is bound by
+    // its shuffles, not by memory, and each piece costs a system call.)
     if (!source.read(format.pixelOffset, image->data, rowBytes * height)) return "cannot read file";
     swapRedBlue(image->data, static_cast<size_t>(width * height));
     return nullptr;
@@ -378,97 +370,132 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
   return reason;
 }
 
-// Decodes an RLE8 or RLE4 stream. Pixels the stream leaves undefined
-// (skipped by delta or end-of-line codes, or after an early end) are black.
-// Runs that stray past the picture's edges are clipped, and every step
-// consumes at least two bytes, so any stream terminates.
+// Decodes an RLE4, RLE8 or RLE24 stream into the picture, which starts
+// black: pixels the stream leaves undefined (skipped by delta or end-of-line
+// codes, or after an early end) stay so. Runs that stray past the picture's
+// edges are clipped, and every step consumes at least two bytes, so any
+// stream terminates.
 void decodeRle(const unsigned char* stream, uint64_t size, const BmpFormat& format, RgbImage* image) {
-  bool fourBit = format.compression == kRle4;
+  unsigned bits = format.rleBits;
   int64_t width = format.width;
   int64_t height = format.height;
-  std::memset(image->data, 0, static_cast<size_t>(width * height * 3));
-  auto put = [&](int64_t x, int64_t y, unsigned index) {
-    if (x < width && y < height) {
-      std::memcpy(image->data + (y * width + x) * 3, format.palette + index * 4, 3);
-    }
+  auto put = [&](int64_t x, int64_t y, const unsigned char* rgb) {
+    if (x < width && y < height) std::memcpy(image->data + (y * width + x) * 3, rgb, 3);
+  };
+  // The colour of an index, or of 3 stored bytes B,G,R.
+  auto entry = [&](unsigned index) { return format.palette + index * 4; };
+  auto stored = [](const unsigned char* bgr, unsigned char* rgb) {
+    rgb[0] = bgr[2];
+    rgb[1] = bgr[1];
+    rgb[2] = bgr[0];
+    return rgb;
   };
 
   int64_t x = 0, y = 0;
   uint64_t at = 0;
   while (at + 2 <= size && y < height) {
     unsigned count = stream[at];
-    unsigned value = stream[at + 1];
-    at += 2;
+    unsigned code = stream[at + 1];
     if (count > 0) {
-      // Encoded run: one index repeated, or for RLE4 two alternating ones.
-      for (unsigned i = 0; i < count; i++) {
-        unsigned index = !fourBit ? value : (i & 1) ? value & 15 : value >> 4;
-        put(x + i, y, index);
+      // Encoded run: one colour repeated, or for RLE4 two alternating ones.
+      if (bits == 24) {
+        if (at + 4 > size) break;
+        unsigned char rgb[3];
+        stored(stream + at + 1, rgb);
+        for (unsigned i = 0; i < count; i++) put(x + i, y, rgb);
+        at += 4;
+      } else {
+        for (unsigned i = 0; i < count; i++) {
+          unsigned index = bits == 8 ? code : (i & 1) ? code & 15 : code >> 4;
+          put(x + i, y, entry(index));
+        }
+        at += 2;
       }
       x += count;
-    } else if (value == 0) {  // end of line
+      continue;
+    }
+    at += 2;
+    if (code == 0) {  // end of line
       x = 0;
       y++;
-    } else if (value == 1) {  // end of bitmap
+    } else if (code == 1) {  // end of bitmap
       break;
-    } else if (value == 2) {  // delta: move right and up
+    } else if (code == 2) {  // delta: move right and up
       if (at + 2 > size) break;
       x += stream[at];
       y += stream[at + 1];
       at += 2;
-    } else {  // absolute run of `value` literal indices, padded to 16 bits
-      uint64_t bytes = fourBit ? (value + 1) / 2 : value;
-      for (unsigned i = 0; i < value; i++) {
-        uint64_t byteAt = at + (fourBit ? i / 2 : i);
-        if (byteAt >= size) break;
-        unsigned byte = stream[byteAt];
-        unsigned index = !fourBit ? byte : (i & 1) ? byte & 15 : byte >> 4;
-        put(x + i, y, index);
+    } else {  // absolute run of `code` literal pixels, padded to 16 bits
+      uint64_t bytes = (static_cast<uint64_t>(code) * bits + 7) / 8;
+      for (unsigned i = 0; i < code; i++) {
+        if (bits == 24) {
+          if (at + 3 * i + 3 > size) break;
+          unsigned char rgb[3];
+          put(x + i, y, stored(stream + at + 3 * i, rgb));
+        } else {
+          uint64_t byteAt = at + (bits == 4 ? i / 2 : i);
+          if (byteAt >= size) break;
+          unsigned byte = stream[byteAt];
+          unsigned index = bits == 8 ? byte : (i & 1) ? byte & 15 : byte >> 4;
+          put(x + i, y, entry(index));
+        }
       }
-      x += value;
+      x += code;
       at += (bytes + 1) & ~1ull;
     }
   }
 }
 
+const char* readRle(ByteSource& source, const BmpFormat& format, RgbImage* image) {
+  uint64_t streamBytes = source.size() - format.pixelOffset;
+  unsigned char* stream = static_cast<unsigned char*>(std::malloc(streamBytes));
+  if (!stream) return "out of memory";
+  const char* reason = nullptr;
+  if (source.read(format.pixelOffset, stream, streamBytes)) {
+    decodeRle(stream, streamBytes, format, image);
+  } else {
+    reason = "cannot read file";
+  }
+  std::free(stream);
+  return reason;
+}
+
+// Brings the picture to sRGB with its embedded colour profile. A profile that
+// is not all in the file, or cannot be used, leaves the pixels as stored.
+void applyProfile(ByteSource& source, const BmpFormat& format, RgbImage* image) {
+  uint64_t size = format.profileSize;
+  if (size == 0 || size > kColorProfileHeapLimit || format.profileOffset > source.size() ||
+      size > source.size() - format.profileOffset) {
+    return;
+  }
+  unsigned char* profile = static_cast<unsigned char*>(std::malloc(size));
+  if (profile && source.read(format.profileOffset, profile, size)) {
+    size_t pixels = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+    convertToSrgb(profile, size, format.intent, image->data, pixels);
+  }
+  std::free(profile);
+}
+
 RgbImage* decode(ByteSource& source, const char** reason) {
   BmpFormat format;
   const char* refusal = readFormat(source, &format);
-  uint64_t pixels = static_cast<uint64_t>(format.width) * static_cast<uint64_t>(format.height);
-  bool rle = format.compression == kRle8 || format.compression == kRle4;
-  uint64_t streamBytes = source.size() - format.pixelOffset;
+  bool rle = format.rleBits != 0;
 
-  // The last row of the file need not carry its padding.
+  // The last row of the file need not carry its padding. An RLE stream may
+  // be as short as it likes: what it does not paint is black.
   if (!refusal && !rle &&
-      streamBytes < (static_cast<uint64_t>(format.height) - 1) * rowStride(format) + rowPayload(format)) {
+      source.size() - format.pixelOffset <
+          (static_cast<uint64_t>(format.height) - 1) * rowStride(format) + rowPayload(format)) {
     refusal = "file too short for its pixel data";
-  }
-  // An RLE code of two bytes paints at most 255 pixels, so a stream too short
-  // to paint every pixel that way is not an honest picture of this size.
-  // This keeps a tiny file from making us allocate a huge one.
-  if (!refusal && rle && pixels > streamBytes / 2 * 255) {
-    refusal = "RLE data too short for the picture size";
   }
 
   RgbImage* image = nullptr;
   if (!refusal) {
-    image = allocImage(format.width, format.height);
+    image = allocImage(format.width, format.height, rle);
     if (!image) refusal = "out of memory";
   }
-  if (!refusal && !rle) {
-    refusal = readRows(source, format, image);
-  }
-  if (!refusal && rle) {
-    unsigned char* stream = static_cast<unsigned char*>(std::malloc(streamBytes));
-    if (!stream) {
-      refusal = "out of memory";
-    } else if (!source.read(format.pixelOffset, stream, streamBytes)) {
-      refusal = "cannot read file";
-    } else {
-      decodeRle(stream, streamBytes, format, image);
-    }
-    std::free(stream);
-  }
+  if (!refusal) refusal = rle ? readRle(source, format, image) : readRows(source, format, image);
+  if (!refusal) applyProfile(source, format, image);
 
   if (refusal) {
     freeRgbImage(image);
@@ -490,19 +517,11 @@ RgbImage* readBmpFile(const char* fileName) {
   if (!fileName) return nullptr;
   const char* reason = nullptr;
   RgbImage* image = nullptr;
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = "cannot open file";
-  } else {
-    // Seeking to the end fails for what has no size, such as a pipe.
-    off_t size = lseek(fd, 0, SEEK_END);
-    if (size < 0) {
-      reason = "cannot read file";
-    } else {
-      FileSource source(fd, static_cast<uint64_t>(size));
-      image = decode(source, &reason);
-    }
-    close(fd);
+  FileReader* file = openFileReader(fileName, &reason);
+  if (file) {
+    FileSource source(file);
+    image = decode(source, &reason);
+    closeFileReader(file);
   }
   if (!image) std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
   return image;

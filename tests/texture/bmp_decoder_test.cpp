@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ BmpLayout rle(uint32_t compression, int width, int height, std::vector<unsigned 
   BmpLayout s = bmpLayout(40, width, height, compression == kRle8 ? 8 : 4, compression);
   s.palette = kPicture4;
   s.colorsUsed = 4;
+  s.pixels = std::move(stream);
+  return s;
+}
+
+// OS/2 2.x RLE24: compression 4 in a 64-byte header, pixels stored B, G, R.
+BmpLayout rle24(int width, int height, std::vector<unsigned char> stream) {
+  BmpLayout s = bmpLayout(64, width, height, 24, kJpeg);
+  s.pixels = std::move(stream);
+  return s;
+}
+
+// An RLE8 picture of a single colour drawn by the stream, black elsewhere.
+BmpLayout rleOneColour(int width, int height, std::vector<unsigned char> stream) {
+  BmpLayout s = bmpLayout(40, width, height, 8, kRle8);
+  s.palette = {0xFF8000};
+  s.colorsUsed = 1;
   s.pixels = std::move(stream);
   return s;
 }
@@ -186,7 +203,11 @@ std::vector<DecodeCase> decodeCases() {
     add("V5MasksIgnoredWithoutBitfields", v5Rgb, 3, 2, kPicture);
     BmpLayout linked = truecolor24(124);
     linked.colorSpaceType = kProfileLinked;
-    add("V5LinkedProfileIgnored", linked, 3, 2, kPicture);
+    linked.profile = {'/', 'e', 't', 'c', '/', 'p', 'a', 's', 's', 'w', 'd', 0};
+    add("V5LinkedProfileNeverOpened", linked, 3, 2, kPicture);
+    BmpLayout noProfileBytes = truecolor24(124);
+    noProfileBytes.colorSpaceType = kProfileEmbedded;
+    add("V5EmbeddedProfileOfNoBytesIgnored", noProfileBytes, 3, 2, kPicture);
   }
 
   // Bitfields: masks after a 40-byte header or inside later ones, any width,
@@ -228,6 +249,15 @@ std::vector<DecodeCase> decodeCases() {
         bitfields(124, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
                   {0x3FF00000, 0x000FFC00, 0x3FF, 0, 0xFFFFFFFF, 0x20080200}),
         3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080});
+    // The picture's alpha is never used, so its mask may be anything.
+    add("AlphaMaskOverlappingIgnored",
+        bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000001FF},
+                  {0xFF0000, 0xFF00, 0xFF, 0x123456, 0xFFFFFF, 0x808080}),
+        3, 2, kPicture);
+    add("AlphaMaskNotContiguousIgnored",
+        bitfields(108, 16, {0x0F00, 0x00F0, 0x000F, 0xA000},
+                  {0x0F00, 0x00F0, 0x000F, 0x0123, 0xFFFF, 0x0888}),
+        3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0x888888});
     add("AlphaBitfieldsAfter40ByteHeader",
         bitfields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
                   {0xFF000000, 0x00FF0000, 0x0000FF00, 0x12345600, 0xFFFFFFFF, 0x80808000}, kAlphaBitfields),
@@ -272,6 +302,39 @@ std::vector<DecodeCase> decodeCases() {
   add("RleDeltaOutOfPictureStops",
       rle(kRle8, 2, 2, {0x02, 0x01, 0x00, 0x02, 0x05, 0x05, 0x02, 0x03, 0x00, 0x01}), 2, 2,
       {p1, p1, kBlack, kBlack});
+  // Streams that paint few or no pixels of a big picture: the rest is black.
+  {
+    std::vector<uint32_t> blank(1024 * 1024, kBlack);
+    add("Rle8OnlyEndOfBitmap1024", rleOneColour(1024, 1024, {0x00, 0x01}), 1024, 1024, blank);
+    add("Rle4Blank", rle(kRle4, 300, 200, {0x00, 0x01}), 300, 200, std::vector<uint32_t>(300 * 200, kBlack));
+    // A 512x512 sprite whose 16 drawn rows, 8 pixels wide, follow a delta.
+    std::vector<unsigned char> stream = {0x00, 0x02, 100, 200};
+    for (int row = 0; row < 16; row++) {
+      stream.insert(stream.end(), {0x08, 0x00});                                    // eight of index 0
+      if (row < 15) stream.insert(stream.end(), {0x00, 0x00, 0x00, 0x02, 100, 0});  // next row, x=100
+    }
+    stream.insert(stream.end(), {0x00, 0x01});
+    std::vector<uint32_t> sprite(512 * 512, kBlack);
+    for (int row = 0; row < 16; row++) {
+      for (int x = 0; x < 8; x++) sprite[(200 + row) * 512 + 100 + x] = 0xFF8000;
+    }
+    add("Rle8SpriteAfterDelta512", rleOneColour(512, 512, stream), 512, 512, sprite);
+  }
+  // RLE24: runs of 3-byte colours, absolute runs padded to 16 bits.
+  add("Rle24AllCodes",
+      rle24(4, 3, {0x02, 0x30, 0x20, 0x10,                          // two of 0x102030
+                   0x00, 0x03, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,  // absolute: three pixels,
+                   0x07, 0x08, 0x09, 0x00,                          //   9 bytes, padded to 10
+                   0x00, 0x00,                                      // end of line
+                   0x00, 0x02, 0x02, 0x00,                          // delta to x=2
+                   0x02, 0xFF, 0xFF, 0xFF,                          // two white
+                   0x00, 0x00,                                      // end of line
+                   0x05, 0x00, 0x00, 0xFF,                          // five red, clipped to 4
+                   0x00, 0x01}),
+      4, 3,
+      {0x102030, 0x102030, 0x030201, 0x060504, kBlack, kBlack, 0xFFFFFF, 0xFFFFFF, 0xFF0000, 0xFF0000,
+       0xFF0000, 0xFF0000});
+  add("Rle24TruncatedRunStops", rle24(2, 1, {0x01, 0x00, 0x00, 0xFF, 0x01, 0x00}), 2, 1, {0xFF0000, kBlack});
   add("RleDeltaRightWithinRow",
       rle(kRle4, 4, 1, {0x01, 0x10, 0x00, 0x02, 0x02, 0x00, 0x01, 0x30, 0x00, 0x01}), 4, 1,
       {p1, kBlack, kBlack, p3});
@@ -351,7 +414,7 @@ std::vector<RefuseCase> refuseCases() {
   add("EmbeddedJpeg", withHeader(124, kJpeg, 0), "embedded JPEG is not supported");
   add("EmbeddedPng", withHeader(40, kPng, 0), "embedded PNG is not supported");
   add("Os2Huffman1D", withHeader(64, 3, 1), "Huffman 1D compression is not supported");
-  add("Os2Rle24", withHeader(64, 4, 24), "RLE24 compression is not supported");
+  add("Rle24With8Bits", withHeader(64, kJpeg, 8), "bit count does not suit the compression");
   add("UnknownCompression7", withHeader(40, 7, 24), "unknown compression");
   add("UnknownCompressionHuge", withHeader(40, 0x32776F6E, 24), "unknown compression");
   add("AlphaBitfieldsInOs2Header", withHeader(64, kAlphaBitfields, 32), "unknown compression");
@@ -398,8 +461,6 @@ std::vector<RefuseCase> refuseCases() {
     add("Tiny60000x60000", s, "width or height out of range");
     s.width = s.height = 32768;
     add("Tiny32768x32768", s, "file too short for its pixel data");
-    BmpLayout r = rle(kRle8, 32768, 32768, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x01});
-    add("TinyRle32768x32768", r, "RLE data too short for the picture size");
   }
   {
     BmpLayout s = truecolor24();
@@ -432,17 +493,9 @@ std::vector<RefuseCase> refuseCases() {
     BmpLayout rleTopDown = rle(kRle8, 3, -2, {0x03, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01});
     add("RleTopDown", rleTopDown, "top-down bitmap cannot be RLE-compressed");
   }
-  {
-    BmpLayout embedded = truecolor24(124);
-    embedded.colorSpaceType = kProfileEmbedded;
-    add("V5EmbeddedProfile", embedded, "embedded colour profile is not supported");
-  }
   add("MaskNotContiguous", bitfields(40, 16, {0xF0F0, 0x0F00, 0x000F}, {0, 0, 0, 0, 0, 0}),
       "colour mask is not contiguous");
   add("MasksOverlap", bitfields(40, 16, {0xF800, 0x0FE0, 0x001F}, {0, 0, 0, 0, 0, 0}),
-      "colour masks overlap");
-  add("AlphaMaskOverlaps",
-      bitfields(124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000001FF}, {0, 0, 0, 0, 0, 0}),
       "colour masks overlap");
   add("Mask16WiderThanPixel", bitfields(40, 16, {0x1F0000, 0x07E0, 0x001F}, {0, 0, 0, 0, 0, 0}),
       "colour mask wider than the pixel");
@@ -517,6 +570,91 @@ INSTANTIATE_TEST_SUITE_P(Bmp, RefusesFile, testing::ValuesIn(refuseCases()),
                          [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Truncated, RefusesFile, testing::ValuesIn(truncatedCases()),
                          [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
+
+// Embedded colour profiles, made by the writer. The pictures use only
+// primaries, white and black, which every tone curve keeps where they are,
+// so what a profile does shows as which primary comes out.
+struct ProfileCase {
+  std::string name;
+  std::vector<unsigned char> file;
+  std::vector<uint32_t> withProfile;  // what a build that applies profiles shows
+};
+
+const std::vector<uint32_t> kPrimaries = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+// The same with red and green swapped, as stored under kSwappedRedGreen.
+const std::vector<uint32_t> kStoredSwapped = {0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+const IccRgb kSwappedRedGreen = {
+    {{kSrgbColorants.colorants[1][0], kSrgbColorants.colorants[1][1], kSrgbColorants.colorants[1][2]},
+     {kSrgbColorants.colorants[0][0], kSrgbColorants.colorants[0][1], kSrgbColorants.colorants[0][2]},
+     {kSrgbColorants.colorants[2][0], kSrgbColorants.colorants[2][1], kSrgbColorants.colorants[2][2]}},
+    2.2};
+
+BmpLayout withProfile(BmpLayout s, std::vector<unsigned char> profile) {
+  s.colorSpaceType = kProfileEmbedded;
+  s.profile = std::move(profile);
+  return s;
+}
+
+std::vector<ProfileCase> profileCases() {
+  BmpLayout truecolor = bmpLayout(124, 3, 2, 24);
+  truecolor.pixels = packRows(3, 2, 24, kStoredSwapped);
+  BmpLayout indexed = paletted(124, 8, kStoredSwapped, {0, 1, 2, 3, 4, 5});
+  IccRgb gray = kSwappedRedGreen;
+  gray.colorSpace = 0x47524159;  // 'GRAY'
+  std::vector<unsigned char> cutShort = buildBmp(withProfile(truecolor, buildIccProfile(kSwappedRedGreen)));
+  cutShort.resize(cutShort.size() - 1);
+  return {
+      {"SwappedRedGreen24", buildBmp(withProfile(truecolor, buildIccProfile(kSwappedRedGreen))), kPrimaries},
+      {"SwappedRedGreenPaletted8", buildBmp(withProfile(indexed, buildIccProfile(kSwappedRedGreen))),
+       kPrimaries},
+      {"NotAnIccProfileIsIgnored", buildBmp(withProfile(truecolor, std::vector<unsigned char>(300, 0x5A))),
+       kStoredSwapped},
+      {"GrayProfileOnRgbIsIgnored", buildBmp(withProfile(truecolor, buildIccProfile(gray))), kStoredSwapped},
+      {"ProfileCutShortIsIgnored", cutShort, kStoredSwapped},
+  };
+}
+
+class AppliesProfile : public testing::TestWithParam<ProfileCase> {};
+
+// A colour-managed sample may sit a step or two from the exact primary: the
+// profile holds its colorants in 16.16 fixed point and the conversion works
+// in 16-bit steps before rounding to 8 bits.
+constexpr int kProfileSteps = 2;
+
+void expectNear(const RgbImage* image, const std::vector<uint32_t>& want) {
+  ASSERT_NE(image, nullptr);
+  std::vector<uint32_t> got = pixelsOf(*image);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); i++) {
+    for (int shift : {16, 8, 0}) {
+      int difference = static_cast<int>(got[i] >> shift & 255) - static_cast<int>(want[i] >> shift & 255);
+      EXPECT_LE(std::abs(difference), kProfileSteps)
+          << "pixel " << i << ": " << std::hex << got[i] << " instead of " << want[i];
+    }
+  }
+}
+
+TEST_P(AppliesProfile, OrLeavesThePixelsAsStored) {
+  const ProfileCase& c = GetParam();
+#ifdef TUMBLE_APPLIES_PROFILES
+  const std::vector<uint32_t>& want = c.withProfile;
+#else
+  const std::vector<uint32_t>& want = kStoredSwapped;
+#endif
+  const char* reason = "not set";
+  RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
+  EXPECT_EQ(reason, nullptr);
+  expectNear(image, want);
+  freeRgbImage(image);
+
+  FileRead read = readBmpFileCapturingStderr(writeTempFile(c.name + ".bmp", c.file));
+  EXPECT_EQ(read.stderrText, "");
+  expectNear(read.image, want);
+  freeRgbImage(read.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, AppliesProfile, testing::ValuesIn(profileCases()),
+                         [](const testing::TestParamInfo<ProfileCase>& info) { return info.param.name; });
 
 TEST(BmpDecoder, ReasonIsOptionalAndNullBytesAreRefused) {
   std::vector<unsigned char> good = buildBmp(truecolor24());

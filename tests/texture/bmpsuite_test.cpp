@@ -1,13 +1,15 @@
 // bmpsuite_test.cpp: the decoder against the BMP Suite kept outside the
 // project (TUMBLE_BMPSUITE_DIR), one test per entry of its references.tsv.
 //   g/: must decode and equal a reference exactly.
-//   q/: must equal one of its references, or be refused with a reason.
+//   q/: must equal one of its references, or be refused with a reason; those
+//       in kMustDecode must decode.
 //   b/, x/: refused, or decoded to a sane size (and equal a reference if one is given).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,10 +98,30 @@ bool readNetpbm(const std::string& path, Netpbm* out) {
 const std::set<std::string> kNoRuleMatchesExactly = {"q/rgb32-111110.bmp", "q/rgb32-7187.bmp",
                                                      "q/rgba32-81284.bmp", "q/rgba32-61754.bmp"};
 
-// Empty if the picture equals the reference within tolerance per channel
-// (colour compared only where the reference's alpha, if any, is 255), else
-// what differs.
-std::string compareToReference(const RgbImage& image, const std::string& reference, int tolerance) {
+// The q/ files the decoder reads as the suite's authors meant them: the
+// OS/2 RLE24 file, and the two whose embedded profiles are applied.
+const std::set<std::string> kMustDecode = {"q/rgb24rle24.bmp", "q/rgb24prof.bmp", "q/rgb24prof2.bmp"};
+
+// q/rgb24prof.bmp embeds an sRGB profile: converting to sRGB may move a
+// sample by a rounding step or two. q/rgb24prof2.bmp stores red and green
+// swapped under a profile that swaps them back, with a plain 2.2 gamma
+// curve; the reference was encoded with the sRGB curve, which leaves the 2.2
+// one near black (a stored 16 is 7 in sRGB), so a sample there may instead be
+// within 2/255 in linear light, where both curves agree that closely.
+constexpr int kProfileSteps = 2;
+const std::set<std::string> kProfileFiles = {"q/rgb24prof.bmp", "q/rgb24prof2.bmp"};
+const std::string kLinearLightFile = "q/rgb24prof2.bmp";
+
+double srgbToLinear(int sample) {
+  double v = sample / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Empty if the picture equals the reference within tolerance steps per
+// channel (or, if linear, within tolerance / 255 in linear light; colour
+// compared only where the reference's alpha, if any, is 255), else what differs.
+std::string compareToReference(const RgbImage& image, const std::string& reference, int tolerance,
+                               bool linear = false) {
   Netpbm ppm;
   if (!readNetpbm(kSuiteDir + "/" + reference, &ppm) || ppm.channels != 3) return "cannot read " + reference;
   Netpbm alpha;
@@ -120,8 +142,12 @@ std::string compareToReference(const RgbImage& image, const std::string& referen
       if (hasAlpha && alpha.samples[at] != 255) continue;
       const unsigned char* want = &ppm.samples[at * 3];
       const unsigned char* got = image.data + (static_cast<size_t>(bottom) * image.width + x) * 3;
-      if (std::abs(want[0] - got[0]) > tolerance || std::abs(want[1] - got[1]) > tolerance ||
-          std::abs(want[2] - got[2]) > tolerance) {
+      auto differs = [&](int c) {
+        bool near = std::abs(want[c] - got[c]) <= tolerance;
+        if (linear) near = near || std::fabs(srgbToLinear(want[c]) - srgbToLinear(got[c])) * 255 <= tolerance;
+        return !near;
+      };
+      if (differs(0) || differs(1) || differs(2)) {
         char text[160];
         std::snprintf(text, sizeof text, "%s: pixel (%d, %d from top) is %d,%d,%d instead of %d,%d,%d",
                       reference.c_str(), x, top, got[0], got[1], got[2], want[0], want[1], want[2]);
@@ -157,6 +183,7 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
   if (!image) {
     ASSERT_NE(reason, nullptr);
     EXPECT_NE(category, 'g') << entry.bmp << " refused: " << reason;
+    EXPECT_FALSE(kMustDecode.count(entry.bmp)) << entry.bmp << " refused: " << reason;
     if (category == 'q') RecordProperty("refused", reason);
     return;
   }
@@ -171,11 +198,21 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
     EXPECT_NE(category, 'g');
     EXPECT_NE(category, 'q') << entry.bmp << " has no acceptable rendering but was decoded";
   } else {
+#ifndef TUMBLE_APPLIES_PROFILES
+    if (entry.bmp == kLinearLightFile) {
+      freeRgbImage(image);
+      GTEST_SKIP() << entry.bmp << " shows its colours only with its profile applied, and this build has "
+                   << "no colour management";
+    }
+#endif
+    int tolerance = kProfileFiles.count(entry.bmp)           ? kProfileSteps
+                    : kNoRuleMatchesExactly.count(entry.bmp) ? 1
+                                                             : 0;
     std::string mismatches;
     bool matched = false;
     for (const std::string& reference : entry.references) {
       std::string difference =
-          compareToReference(*image, reference, kNoRuleMatchesExactly.count(entry.bmp) ? 1 : 0);
+          compareToReference(*image, reference, tolerance, entry.bmp == kLinearLightFile);
       if (difference.empty()) matched = true;
       mismatches += "\n  " + difference;
     }

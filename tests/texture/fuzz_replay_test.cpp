@@ -1,6 +1,7 @@
 // fuzz_replay_test.cpp: every kept fuzz input (fuzz/seeds, fuzz/corpus,
 // fuzz/crashes) through the fuzzer's own checks, without libFuzzer; and tiny
-// files claiming huge pictures, which must be refused without a big allocation.
+// files claiming huge pictures, which must be refused without a big
+// allocation unless, being RLE, they honestly describe a mostly black one.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,7 +70,11 @@ TEST_P(KeptInputs, PassTheFuzzerChecksAndReadTheSameFromFile) {
     FileRead fromFile = readBmpFileCapturingStderr(path);
     EXPECT_EQ(fromFile.image != nullptr, fromMemory != nullptr) << path;
     if (fromFile.image && fromMemory) {
-      EXPECT_EQ(pixelsOf(*fromFile.image), pixelsOf(*fromMemory)) << path;
+      // Compared as bytes: a kept RLE input may be a 3 GiB picture, mostly untouched pages.
+      ASSERT_EQ(fromFile.image->width, fromMemory->width) << path;
+      ASSERT_EQ(fromFile.image->height, fromMemory->height) << path;
+      size_t bytes = static_cast<size_t>(fromMemory->width) * static_cast<size_t>(fromMemory->height) * 3;
+      EXPECT_EQ(std::memcmp(fromFile.image->data, fromMemory->data, bytes), 0) << path;
     }
     freeRgbImage(fromMemory);
     freeRgbImage(fromFile.image);
@@ -95,8 +101,6 @@ const HugeClaim kHugeClaims[] = {
     {"Tiny32768x32768", 40, 32768, 32768, 24, 0, "file too short for its pixel data"},
     {"TinyTopDown32768x32768", 40, 32768, -32768, 32, 0, "file too short for its pixel data"},
     {"TinyPaletted32768x32768", 40, 32768, 32768, 1, 0, "file too short for its pixel data"},
-    {"TinyRle8_32768x32768", 40, 32768, 32768, 8, 1, "RLE data too short for the picture size"},
-    {"TinyRle4_32768x32768", 40, 32768, 32768, 4, 2, "RLE data too short for the picture size"},
     {"TinyOs2v1_65535x65535", 12, 65535, 65535, 24, 0, "width or height out of range"},
 };
 
@@ -131,6 +135,34 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, HugeClaimTest, testing::ValuesIn(kHugeClaims),
                          [](const testing::TestParamInfo<HugeClaim>& info) {
                            return std::string(info.param.name);
                          });
+
+// An RLE stream of a few bytes may describe a huge, mostly black picture:
+// it decodes into one zeroed block of the picture's size, and nothing else big.
+TEST(HugeRlePicture, DecodesBlackAroundWhatTheStreamPaints) {
+  for (uint32_t compression : {kRle8, kRle4}) {
+    BmpLayout s = bmpLayout(40, 32768, 32768, compression == kRle8 ? 8 : 4, compression);
+    s.palette = {0x000000, 0xFF8000};
+    unsigned char ones = compression == kRle8 ? 0x01 : 0x11;
+    s.pixels = {0x00, 0x00, 0x02, ones, 0x00, 0x01};  // end of line, two of index 1, end of bitmap
+    std::vector<unsigned char> file = buildBmp(s);
+
+    startAllocationWatch();
+    RgbImage* image = decodeBmp(file.data(), file.size(), nullptr);
+    AllocationPeak peak = stopAllocationWatch();
+    ASSERT_NE(image, nullptr);
+    const size_t pictureBytes = size_t{32768} * 32768 * 3;
+    EXPECT_EQ(peak.largestBlock, pictureBytes);
+    EXPECT_LE(peak.mostLive, pictureBytes + file.size() + kDecoderHeapSlack);
+    const unsigned char* row1 = image->data + size_t{32768} * 3;
+    EXPECT_EQ(std::vector<unsigned char>(image->data, image->data + 3),
+              (std::vector<unsigned char>{0, 0, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(row1, row1 + 9),
+              (std::vector<unsigned char>{0xFF, 0x80, 0, 0xFF, 0x80, 0, 0, 0, 0}));
+    EXPECT_EQ(image->data[pictureBytes - 1], 0);
+    freeRgbImage(image);
+    EXPECT_EQ(checkDecode(file.data(), file.size()), "");
+  }
+}
 
 // Blocks handed through a volatile cannot be optimised away with their malloc.
 void* volatile escaped;

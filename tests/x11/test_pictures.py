@@ -80,6 +80,22 @@ class PicturesTest(SessionTestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("1024.bmp", lines[0])
 
+    # A FIFO with no writer would hold a program that opened it for reading
+    # forever, before its window appeared; it and a folder are not pictures.
+    def test_fifo_or_folder_named_as_the_colour_picture_gives_white_squares_and_one_line(self):
+        self.put("1024a.bmp", sample="1024a.bmp")
+        path = os.path.join(self.folder, "1024.bmp")
+        for make, remove in ((os.mkfifo, os.remove), (os.mkdir, os.rmdir)):
+            with self.subTest(kind=make.__name__):
+                make(path)
+                try:
+                    centre, corner, lines = self.run_and_look()
+                finally:
+                    remove(path)
+                self.assertEqual((centre, corner), (WHITE, GREY))
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("1024.bmp", lines[0])
+
     def test_corrupt_alpha_picture_gives_an_opaque_texture_and_one_line(self):
         self.put("1024.bmp", sample="1024.bmp")
         self.put("1024a.bmp", content=CORRUPT)
