@@ -119,8 +119,11 @@ bool WindowState::onTarget(const WindowLook& look) const {
 // The window is in the state asked and has stopped moving: where it is now is the
 // manager's answer. A request it leaves unanswered is given a while longer.
 bool WindowState::landed(const WindowLook& look, long long nowMs) const {
-  bool stateReached =
-      look.managerKeepsFullScreen ? look.fullScreenState == asked : isFullScreen(look) == asked;
+  // Without a manager's word, a window of the screen's size has gone full screen, even
+  // if not yet at the right place.
+  bool stateReached = look.managerKeepsFullScreen ? look.fullScreenState == asked
+                      : asked ? look.width == look.screenWidth && look.height == look.screenHeight
+                              : !coversScreen(look);
   if (!stateReached) return false;
   if (onTarget(look) || (asked && look.managerKeepsFullScreen)) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
