@@ -20,6 +20,19 @@ PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
 SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 
+# What a manager decides for itself, so the program neither can nor should:
+# - i3 tiles a window that is not floating; its tile is its place and size.
+MANAGER_TILES = WINDOW_MANAGER == "i3_tiled"
+# - weston 10 ignores the position a managed X window asks for (only the size is taken),
+#   and places it itself; its own restore from full screen moves it 32 pixels up and
+#   left each time. test_window's test_weston_ignores_position_requests
+#   shows the first.
+MANAGER_PLACES = WINDOW_MANAGER == "weston"
+# - Xwayland's root window holds no picture of the windows: xwd cannot read it.
+SCREENSHOTS = WINDOW_MANAGER != "weston"
+# - weston's headless backend has no seat, and moving the pointer there crashed Xwayland.
+POINTER = WINDOW_MANAGER != "weston"
+
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
     """Polls until predicate() returns a true value, which it returns; None on timeout."""
@@ -216,6 +229,23 @@ class XSession:
         left, top = self.decoration(window)
         return x - left, y - top, width, height
 
+    def resize_screen(self, width, height):
+        """Sets the screen to a mode of that size, as a user's xrandr -s does (Xvfb's
+        screen can shrink from its start-up size and grow back, not beyond)."""
+        name = f"{width}x{height}"
+        output = re.search(r"^(\S+) connected", self.run("xrandr"), re.M).group(1)
+        if not re.search(rf"^\s+{name}\s", self.run("xrandr"), re.M):
+            # Timings do not matter to a virtual screen; only the size does.
+            self.run("xrandr", "--newmode", name, "60", str(width), str(width + 8), str(width + 16),
+                     str(width + 24), str(height), str(height + 1), str(height + 2), str(height + 3),
+                     check=True)
+            self.run("xrandr", "--addmode", output, name, check=True)
+        self.run("xrandr", "--output", output, "--mode", name, check=True)
+
+    def supports(self, atom):
+        """Whether the window manager lists the EWMH atom as supported."""
+        return atom in self.run("xprop", "-root", "_NET_SUPPORTED")
+
     # --- input ---
 
     def focus(self, window):
@@ -229,7 +259,9 @@ class XSession:
     def key(self, window, *keys):
         if self.window_manager == "weston":
             # Its headless backend has no seat, so only a key sent to the window arrives.
-            self.run("xdotool", "key", "--window", window, *keys, check=True)
+            # xdotool's status is not to be trusted here: it fails on asking for the focus,
+            # which Xwayland reports as PointerRoot, after the key went out.
+            self.run("xdotool", "key", "--window", window, *keys)
             return
         self.focus(window)
         # A plain key to the focused window: sending to a window that then closes
@@ -248,9 +280,11 @@ class SessionTestCase(unittest.TestCase):
 
     window_manager = WINDOW_MANAGER
 
+    screen = (SCREEN_WIDTH, SCREEN_HEIGHT)
+
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(cls.window_manager)
+        cls.x = XSession(cls.window_manager, cls.screen)
 
     @classmethod
     def tearDownClass(cls):
