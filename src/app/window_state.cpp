@@ -161,10 +161,12 @@ bool WindowState::landed(const WindowLook& look, long long nowMs) const {
 // Full screen from a manager that keeps it is where the manager puts it. Otherwise a
 // window off its place is asked there once; a manager that reads the position request
 // its own way (with or without the X border, say) is then answered once more, offset by
-// what it got wrong. One that did not move the window at all has chosen: not fought.
+// what it got wrong (i3 puts the client where the request puts the frame, say, so the
+// window does not move at all when the client is already there). Where the window is
+// after that is the manager's choice, a tile say, and is not fought.
 WindowRequest WindowState::verify(const WindowLook& look, long long nowMs) {
   bool done = onTarget(look) || (!asked && managerRestores) || (asked && look.managerKeepsFullScreen) ||
-              placeRequests >= 2 || (placeRequests > 0 && sameLook(look, beforeRequest));
+              placeRequests >= 2;
   if (done) {
     changing = false;
     followsLook = true;

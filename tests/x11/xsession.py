@@ -256,17 +256,19 @@ class XSession:
         self.run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
         self.run("xdotool", "windowfocus", "--sync", window)
 
-    def key(self, window, *keys):
+    def key(self, window, *keys, delay=None):
+        """Presses the keys in turn, delay milliseconds apart when given."""
+        spacing = ["--delay", str(delay)] if delay is not None else []
         if self.window_manager == "weston":
             # Its headless backend has no seat, so only a key sent to the window arrives.
             # xdotool's status is not to be trusted here: it fails on asking for the focus,
-            # which Xwayland reports as PointerRoot, after the key went out.
-            self.run("xdotool", "key", "--window", window, *keys)
+            # which Xwayland reports as PointerRoot, after the keys went out.
+            self.run("xdotool", "key", "--window", window, *spacing, *keys)
             return
         self.focus(window)
         # A plain key to the focused window: sending to a window that then closes
         # would leave the key down in the server.
-        self.run("xdotool", "key", *keys, check=True)
+        self.run("xdotool", "key", *spacing, *keys, check=True)
 
     # --- looking ---
 
