@@ -35,6 +35,8 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   managerRestores = false;
   changing = false;
   reachedInChange = false;
+  trustedChange = true;
+  givenUp = false;
   followsLook = false;
   changeStartMs = nowMs;
   placeRequests = 0;
@@ -61,8 +63,9 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     bool reached = stateReached(look);
     if (reached) reachedInChange = true;
     // In the state asked once and out of it again: changed from outside while the place
-    // was being checked, and what the window now is, is known.
-    if (!reached && reachedInChange) {
+    // was being checked, and what the window now is, is known. Not so after a change
+    // given up on, whose request the manager may still be carrying out.
+    if (!reached && reachedInChange && trustedChange) {
       changing = false;
       followsLook = true;
     }
@@ -73,6 +76,7 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     if (nowMs - changeStartMs < limit) return {};
     changing = false;
     followsLook = false;
+    givenUp = true;
   }
   bool windowIsTheUsers = !asked;
   if (presses > 0) {
@@ -107,6 +111,7 @@ WindowRequest WindowState::beginChange(const WindowLook& look, bool windowIsTheU
   asked = fullScreen;
   changing = true;
   reachedInChange = false;
+  trustedChange = !givenUp;
   changeStartMs = nowMs;
   placeRequests = 0;
   beforeRequest = look;
@@ -169,7 +174,9 @@ WindowRequest WindowState::verify(const WindowLook& look, long long nowMs) {
               placeRequests >= 2;
   if (done) {
     changing = false;
-    followsLook = true;
+    // After a change given up on, a look tells the real state only once it holds still.
+    followsLook = trustedChange || nowMs - unchangedSinceMs >= windowQuietMs;
+    if (followsLook) givenUp = false;
     return {};
   }
   Target wanted = target(look);

@@ -47,6 +47,8 @@ class WindowState {
   bool asked;            // the state last asked of the window system
   bool changing;         // asked, and not yet seen where it landed
   bool reachedInChange;  // the state asked has been seen in this change
+  bool trustedChange;    // begun with no earlier request possibly still under way
+  bool givenUp;          // a change was given up on, and no look has held still since
   bool followsLook;      // the last change was seen to land, so a look tells the real state
   bool managerRestores;  // full screen was entered from outside: leaving it is the manager's
   long long changeStartMs;

@@ -182,6 +182,7 @@ class XSession:
             return None
         window = wait_for(search, timeout)
         if window and self.window_manager == "i3_floating":
+            wait_for(lambda: "IsViewable" in self.run("xwininfo", "-id", window))
             # A window that starts full screen is tiled whatever the rules say; the user
             # floats it, as with i3's floating toggle.
             self.run("i3-msg", f"[id={window}] floating enable", check=True)
