@@ -75,8 +75,10 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     long long limit = presses > 0 ? windowSettleTimeoutMs : windowChangeTimeoutMs;
     if (nowMs - changeStartMs < limit) return {};
     changing = false;
-    followsLook = false;
-    givenUp = true;
+    // A window that has held still in another state was overruled, from outside or by
+    // the manager: what it is now is known. One still moving may yet carry the request out.
+    followsLook = trustedChange && nowMs - unchangedSinceMs >= windowQuietMs;
+    givenUp = !followsLook;
   }
   bool windowIsTheUsers = !asked;
   if (presses > 0) {
@@ -175,7 +177,7 @@ WindowRequest WindowState::verify(const WindowLook& look, long long nowMs) {
   if (done) {
     changing = false;
     // After a change given up on, a look tells the real state only once it holds still.
-    followsLook = trustedChange || nowMs - unchangedSinceMs >= windowQuietMs;
+    followsLook = trustedChange || nowMs - unchangedSinceMs >= 2 * windowQuietMs;
     if (followsLook) givenUp = false;
     return {};
   }

@@ -206,16 +206,29 @@ TEST_F(WindowStateTest, PressesDuringAChangeAreCollapsedIntoTheChangesTheWindowC
   EXPECT_FALSE(state.busy());
 }
 
-TEST_F(WindowStateTest, AChangeThatNeverLandsHoldsThePressesOnlyForTheSettleTimeout) {
+// The manager never carries the first request out: after the settle timeout a press
+// goes by the window, which has stayed windowed, so full screen is asked again.
+TEST_F(WindowStateTest, AChangeThatNeverLandsHoldsAPressOnlyForTheSettleTimeout) {
   look(managed(100, 100));
   state.toggle();
   long long pressed = now;
   WindowRequest request{};
   while (request.kind == WindowRequest::none && now < pressed + 10 * windowSettleTimeoutMs)
     request = look(managed(100, 100));
-  expectRequest(request, askWindowed);
+  expectRequest(request, askFullScreen);
   EXPECT_GE(now - pressed, windowSettleTimeoutMs - 20);
   EXPECT_LE(now - pressed, windowSettleTimeoutMs + 20);
+}
+
+// A window still moving when the change is given up on may yet carry it out: the press
+// counts as a toggle of what was asked, so that a burst keeps its parity.
+TEST_F(WindowStateTest, APressAfterAChangeGivenUpOnAMovingWindowTogglesWhatWasAsked) {
+  look(managed(100, 100));
+  state.toggle();
+  WindowRequest request{};
+  for (int i = 0; request.kind == WindowRequest::none && i < 1000; ++i)
+    request = look(managed(100 + i % 2, 100));
+  expectRequest(request, askWindowed);
 }
 
 TEST_F(WindowStateTest, WithoutAManagerFullScreenIsTheScreenAsItIsNow) {
