@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -18,6 +18,10 @@ PRESSES = 1000
 # Sizes a user dragging a corner wildly passes through, the degenerate ones among them.
 STORM_SIZES = [(1, 1), (1, 300), (300, 1), (2, 2), (640, 1), (1, 480), (37, 911),
                (1200, 3), (1, 1), (811, 601), (5, 5)] * 4
+# Managers through which a burst of keys does not arrive one for one, so its parity says
+# nothing: metacity loses some while it changes the window (981 to 986 of 1000 measured),
+# i3 and weston's Xwayland deliver more (1108 to 1880).
+KEYS_ARRIVE_ONE_FOR_ONE = WINDOW_MANAGER not in ("metacity", "i3_floating", "i3_tiled", "weston")
 
 
 class StormTest(SessionTestCase):
@@ -78,16 +82,33 @@ class StormTest(SessionTestCase):
         for burst in range(PRESSES // 100):
             self.x.key(self.window, *["F11"] * 100, delay=2)
             self.assertIsNone(self.program.poll(), f"the program ended after {burst * 100 + 100} presses")
-        # An even number of presses: full screen again, then one more gives the created window.
-        self.expect_geometry(FULL_SCREEN)
-        time.sleep(1)
-        self.expect_geometry(FULL_SCREEN)
-        self.x.key(self.window, "F11")
-        self.expect_created_window()
-        self.expect_picture(*self.x.client_geometry(self.window)[2:])
-        self.x.key(self.window, "F11")
-        self.expect_geometry(FULL_SCREEN)
-        self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
+        if KEYS_ARRIVE_ONE_FOR_ONE:
+            # An even number of presses: full screen again.
+            self.expect_geometry(FULL_SCREEN)
+            time.sleep(1)
+            self.expect_geometry(FULL_SCREEN)
+            full_screen = True
+        else:
+            # Whichever state the presses that arrived leave, the window settles in it.
+            def settled():
+                first = self.x.client_geometry(self.window)
+                time.sleep(1)
+                return [first == FULL_SCREEN] if self.x.client_geometry(self.window) == first else None
+            state = wait_for(settled, timeout=20)
+            self.assertTrue(state, "the window did not settle")
+            full_screen = state[0]
+            if not full_screen:
+                self.expect_created_window()
+        # From there one press gives the other state exactly, and one more gives it back.
+        for _ in range(2):
+            self.x.key(self.window, "F11")
+            if full_screen:
+                self.expect_created_window()
+                self.expect_picture(*self.x.client_geometry(self.window)[2:])
+            else:
+                self.expect_geometry(FULL_SCREEN)
+                self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
+            full_screen = not full_screen
 
     @unittest.skipIf(MANAGER_TILES, "a tiled window's size is the tiling's: i3 ignores resizes")
     def test_resize_storm_down_to_a_pixel(self):
