@@ -324,8 +324,7 @@ void convertRow(const BmpFormat& format, const unsigned char* src, unsigned char
       }
       break;
     case 24:
-      std::memcpy(dst, src, static_cast<size_t>(width) * 3);
-      swapRedBlue(dst, static_cast<size_t>(width));
+      bgrToRgb(src, dst, static_cast<size_t>(width));
       break;
   }
 }
@@ -344,7 +343,7 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
     // while hot was tried, and measured slower here: the swap is bound by
     // its shuffles, not by memory, and each piece costs a system call.)
     if (!source.read(format.pixelOffset, image->data, rowBytes * height)) return "cannot read file";
-    swapRedBlue(image->data, static_cast<size_t>(width * height));
+    bgrToRgb(image->data, image->data, static_cast<size_t>(width * height));
     return nullptr;
   }
 

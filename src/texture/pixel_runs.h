@@ -1,11 +1,13 @@
 // pixel_runs.h: the byte-shuffling loops on the hot paths of loading a
-// texture, with SSSE3 versions picked at run time where the CPU has them.
+// texture, with SSSE3 (and for one, AVX2) versions picked at run time where
+// the CPU has them.
 #pragma once
 
 #include <cstddef>
 
-// Turns count pixels of 3 bytes B,G,R into R,G,B in place (or back).
-void swapRedBlue(unsigned char* pixels, size_t count);
+// Writes count pixels of 3 bytes R,G,B from count pixels of 3 bytes B,G,R.
+// bgr and rgb are the same buffer (to turn pixels in place) or do not overlap.
+void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count);
 
 // Writes count pixels of 3 bytes R,G,B from count pixels of 4 bytes
 // B,G,R,X (X ignored): 32-bit BMP pixels with the default masks.
@@ -24,12 +26,19 @@ void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigne
 // As composeRun with A = 255 throughout.
 void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t count);
 
-// The separate paths behind bgrxToRgb and paletteToRgb, so tests can hold
-// them to each other. The SSSE3 ones do the largest multiple of 16 pixels
-// that count allows and return how many; they may only be called when
-// haveSsse3() is true (never, off x86).
+// The separate paths behind the three conversions to R,G,B, so tests can
+// hold them to each other. The SSSE3 ones do the largest multiple of 16
+// pixels that count allows and return how many; they may only be called
+// when haveSsse3() is true (never, off x86). The AVX2 one does a first part
+// of count, leaving fewer than kAvx2Leaves pixels, and returns how many it
+// did; it may only be called when haveAvx2() is true.
 namespace pixel_runs_paths {
+constexpr size_t kAvx2Leaves = 40;
 bool haveSsse3();
+bool haveAvx2();
+void bgrToRgbPortable(const unsigned char* bgr, unsigned char* rgb, size_t count);
+size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb, size_t count);
+size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb, size_t count);
 void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
