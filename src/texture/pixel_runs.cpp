@@ -293,11 +293,9 @@ using namespace pixel_runs_paths;
 void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
   size_t done = 0;
 #ifdef TUMBLE_X86
-  if (hasAvx2()) {
-    done = bgrToRgbAvx2(bgr, rgb, count);
-  } else if (hasSsse3()) {
-    done = bgrToRgbSsse3(bgr, rgb, count);
-  }
+  // The AVX2 loop leaves up to 39 pixels, which matters for a narrow row.
+  if (hasAvx2()) done = bgrToRgbAvx2(bgr, rgb, count);
+  if (hasSsse3()) done += bgrToRgbSsse3(bgr + done * 3, rgb + done * 3, count - done);
 #endif
   bgrToRgbPortable(bgr + done * 3, rgb + done * 3, count - done);
 }
