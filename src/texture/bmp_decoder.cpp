@@ -349,10 +349,25 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
       bgrToRgb(pixels, image->data, static_cast<size_t>(width * height));
       return nullptr;
     }
+    // An 8-bit picture with at least as many pixels as its table of index
+    // pairs has bytes goes through that table: there it pays many times
+    // over, and memory stays within the picture and the file's size.
+    uint64_t* pairs = nullptr;
+    if (format.bitCount == 8 && width * height >= kPalettePairs * sizeof(uint64_t)) {
+      pairs = static_cast<uint64_t*>(std::malloc(kPalettePairs * sizeof(uint64_t)));
+      if (pairs) makePalettePairs(format.palette, pairs);
+    }
     for (uint64_t fileRow = 0; fileRow < height; fileRow++) {
       uint64_t pictureRow = format.topDown ? height - 1 - fileRow : fileRow;
-      convertRow(format, pixels + fileRow * stride, image->data + pictureRow * rowBytes);
+      const unsigned char* src = pixels + fileRow * stride;
+      unsigned char* dst = image->data + pictureRow * rowBytes;
+      if (pairs) {
+        palettePairsToRgb(src, pairs, dst, static_cast<size_t>(width));
+      } else {
+        convertRow(format, src, dst);
+      }
     }
+    std::free(pairs);
     return nullptr;
   }
 

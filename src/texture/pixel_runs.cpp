@@ -91,6 +91,14 @@ __attribute__((target("ssse3"))) __m128i lookUpFour(const unsigned char* palette
   return _mm_shuffle_epi8(_mm_unpacklo_epi64(low, high), pack);
 }
 
+// The R,G,B of the 4 pixels of two pairs of indices, in the first 12 bytes.
+__attribute__((target("ssse3"))) __m128i lookUpTwoPairs(const uint64_t* pairs, uint32_t indices) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, Z, Z, Z, Z);
+  __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + (indices & 0xFFFF)));
+  __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + (indices >> 16)));
+  return _mm_shuffle_epi8(_mm_unpacklo_epi64(first, second), pack);
+}
+
 // Writes 4 pixels of R,G,B,A: R,G,B from the first 12 bytes of color, A
 // from the red bytes of the first 12 bytes of alpha, or 255 if opaque.
 __attribute__((target("ssse3"))) void composeFour(unsigned char* rgba, __m128i color, __m128i alpha,
@@ -182,6 +190,13 @@ void paletteToRgbPortable(const unsigned char* indices, const unsigned char* pal
   std::memcpy(rgb + last * 3, palette + size_t{indices[last]} * 4, 3);
 }
 
+void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                               size_t count) {
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) std::memcpy(rgb + i * 3, pairs + (indices[i] | indices[i + 1] << 8), 6);
+  if (i < count) std::memcpy(rgb + i * 3, pairs + indices[i], 3);
+}
+
 #ifdef TUMBLE_X86
 
 // Returns how many pixels it did: a multiple of 16.
@@ -235,6 +250,25 @@ __attribute__((target("ssse3"))) size_t paletteToRgbSsse3(const unsigned char* i
   return done;
 }
 
+// Returns how many pixels it did: a multiple of 16. One table load for
+// every two pixels, and the indices come 8 at a time through a register.
+__attribute__((target("ssse3"))) size_t palettePairsToRgbSsse3(const unsigned char* indices,
+                                                               const uint64_t* pairs, unsigned char* rgb,
+                                                               size_t count) {
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, indices += 16, rgb += 48) {
+    uint64_t low, high;  // x86 is little-endian: the first index is the low byte
+    std::memcpy(&low, indices, 8);
+    std::memcpy(&high, indices + 8, 8);
+    __m128i p0 = lookUpTwoPairs(pairs, static_cast<uint32_t>(low));
+    __m128i p1 = lookUpTwoPairs(pairs, static_cast<uint32_t>(low >> 32));
+    __m128i p2 = lookUpTwoPairs(pairs, static_cast<uint32_t>(high));
+    __m128i p3 = lookUpTwoPairs(pairs, static_cast<uint32_t>(high >> 32));
+    storeFortyEight(rgb, p0, p1, p2, p3);
+  }
+  return done;
+}
+
 // 32 pixels (96 bytes) a step, in three 32-byte stores. Shuffles stay within
 // 16-byte lanes, and a lane's pixels reach up to 2 bytes past it on either
 // side, so each output vector is put together from two loads, 2 bytes before
@@ -282,6 +316,7 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
 size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
 size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 
 #endif  // TUMBLE_X86
@@ -315,6 +350,32 @@ void paletteToRgb(const unsigned char* indices, const unsigned char* palette, un
   if (hasSsse3()) done = paletteToRgbSsse3(indices, palette, rgb, count);
 #endif
   paletteToRgbPortable(indices + done, palette, rgb + done * 3, count - done);
+}
+
+void makePalettePairs(const unsigned char* palette, uint64_t* pairs) {
+  // Each entry's bytes in place as the first and as the second pixel of a
+  // pair; or-ing the two words or-s their bytes, whatever the byte order.
+  uint64_t asFirst[256], asSecond[256];
+  for (size_t i = 0; i < 256; i++) {
+    unsigned char first[8] = {}, second[8] = {};
+    std::memcpy(first, palette + i * 4, 3);
+    std::memcpy(second + 3, palette + i * 4, 3);
+    std::memcpy(&asFirst[i], first, 8);
+    std::memcpy(&asSecond[i], second, 8);
+  }
+  for (size_t second = 0; second < 256; second++) {
+    for (size_t first = 0; first < 256; first++)
+      pairs[second << 8 | first] = asFirst[first] | asSecond[second];
+  }
+}
+
+void palettePairsToRgb(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                       size_t count) {
+  size_t done = 0;
+#ifdef TUMBLE_X86
+  if (hasSsse3()) done = palettePairsToRgbSsse3(indices, pairs, rgb, count);
+#endif
+  palettePairsToRgbPortable(indices + done, pairs, rgb + done * 3, count - done);
 }
 
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count) {

@@ -106,6 +106,15 @@ const std::vector<unsigned char>& testPalette() {
   return palette;
 }
 
+const uint64_t* testPairs() {
+  static const std::vector<uint64_t> pairs = [] {
+    std::vector<uint64_t> p(kPalettePairs);
+    makePalettePairs(testPalette().data(), p.data());
+    return p;
+  }();
+  return pairs.data();
+}
+
 std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& indices, size_t count) {
   std::vector<unsigned char> rgb;
   for (size_t i = 0; i < count; i++) {
@@ -129,6 +138,17 @@ const Conversion kConversions[] = {
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        return pixel_runs_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
+     },
+     nullptr},
+    {"palettePairsToRgb", paletteExpected, 1,
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       palettePairsToRgb(in, testPairs(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       pixel_runs_paths::palettePairsToRgbPortable(in, testPairs(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       return pixel_runs_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
      },
      nullptr},
 };
@@ -207,6 +227,16 @@ TEST(PixelRuns, PaletteToRgbReachesEveryEntry) {
   std::vector<unsigned char> rgb(indices.size() * 3);
   paletteToRgb(indices.data(), testPalette().data(), rgb.data(), indices.size());
   EXPECT_EQ(rgb, paletteExpected(indices, indices.size()));
+  // Every pair: each index after each other one.
+  std::vector<unsigned char> pairIndices;
+  for (unsigned first = 0; first < 256; first++) {
+    for (unsigned second = 0; second < 256; second++)
+      pairIndices.insert(pairIndices.end(),
+                         {static_cast<unsigned char>(first), static_cast<unsigned char>(second)});
+  }
+  std::vector<unsigned char> pairRgb(pairIndices.size() * 3);
+  palettePairsToRgb(pairIndices.data(), testPairs(), pairRgb.data(), pairIndices.size());
+  EXPECT_EQ(pairRgb, paletteExpected(pairIndices, pairIndices.size()));
 }
 
 }  // namespace
