@@ -27,6 +27,8 @@ class ByteSource {
   explicit ByteSource(uint64_t size) : size_(size) {}
   virtual ~ByteSource() = default;
   uint64_t size() const { return size_; }
+  // All size() bytes, where they are in memory; else null, and read() fetches them.
+  virtual const unsigned char* view() const { return nullptr; }
   // Copies n bytes starting at offset into dst; false if they are not all there.
   bool read(uint64_t offset, void* dst, uint64_t n) {
     if (offset > size_ || n > size_ - offset) return false;
@@ -41,6 +43,7 @@ class ByteSource {
 class MemorySource : public ByteSource {
  public:
   MemorySource(const unsigned char* bytes, size_t size) : ByteSource(size), bytes_(bytes) {}
+  const unsigned char* view() const override { return bytes_; }
 
  private:
   bool fetch(uint64_t offset, void* dst, uint64_t n) override {
@@ -324,8 +327,7 @@ void convertRow(const BmpFormat& format, const unsigned char* src, unsigned char
       }
       break;
     case 24:
-      std::memcpy(dst, src, static_cast<size_t>(width) * 3);
-      swapRedBlue(dst, static_cast<size_t>(width));
+      bgrToRgb(src, dst, static_cast<size_t>(width));
       break;
   }
 }
@@ -337,14 +339,45 @@ const char* readRows(ByteSource& source, const BmpFormat& format, RgbImage* imag
   uint64_t rowBytes = width * 3;
   uint64_t stride = rowStride(format);
   uint64_t payload = rowPayload(format);
+  bool contiguous = format.bitCount == 24 && stride == rowBytes && !format.topDown;
 
-  if (format.bitCount == 24 && stride == rowBytes && !format.topDown) {
+  if (const unsigned char* pixels = source.view()) {
+    // Rows convert straight from the file's bytes: one pass over them, and
+    // no copy on the way.
+    pixels += format.pixelOffset;
+    if (contiguous) {
+      bgrToRgb(pixels, image->data, static_cast<size_t>(width * height));
+      return nullptr;
+    }
+    // An 8-bit picture with at least as many pixels as its table of index
+    // pairs has bytes goes through that table: there it pays many times
+    // over, and memory stays within the picture and the file's size.
+    uint64_t* pairs = nullptr;
+    if (format.bitCount == 8 && width * height >= kPalettePairs * sizeof(uint64_t)) {
+      pairs = static_cast<uint64_t*>(std::malloc(kPalettePairs * sizeof(uint64_t)));
+      if (pairs) makePalettePairs(format.palette, pairs);
+    }
+    for (uint64_t fileRow = 0; fileRow < height; fileRow++) {
+      uint64_t pictureRow = format.topDown ? height - 1 - fileRow : fileRow;
+      const unsigned char* src = pixels + fileRow * stride;
+      unsigned char* dst = image->data + pictureRow * rowBytes;
+      if (pairs) {
+        palettePairsToRgb(src, pairs, dst, static_cast<size_t>(width));
+      } else {
+        convertRow(format, src, dst);
+      }
+    }
+    std::free(pairs);
+    return nullptr;
+  }
+
+  if (contiguous) {
     // The file's rows are the picture's rows: read them straight into place
     // in one go, then swap. (Reading in cache-sized pieces and swapping each
     // while hot was tried, and measured slower here: the swap is bound by
     // its shuffles, not by memory, and each piece costs a system call.)
     if (!source.read(format.pixelOffset, image->data, rowBytes * height)) return "cannot read file";
-    swapRedBlue(image->data, static_cast<size_t>(width * height));
+    bgrToRgb(image->data, image->data, static_cast<size_t>(width * height));
     return nullptr;
   }
 
@@ -448,6 +481,10 @@ void decodeRle(const unsigned char* stream, uint64_t size, const BmpFormat& form
 
 const char* readRle(ByteSource& source, const BmpFormat& format, RgbImage* image) {
   uint64_t streamBytes = source.size() - format.pixelOffset;
+  if (const unsigned char* bytes = source.view()) {
+    decodeRle(bytes + format.pixelOffset, streamBytes, format, image);
+    return nullptr;
+  }
   unsigned char* stream = static_cast<unsigned char*>(std::malloc(streamBytes));
   if (!stream) return "out of memory";
   const char* reason = nullptr;
@@ -519,8 +556,18 @@ RgbImage* readBmpFile(const char* fileName) {
   RgbImage* image = nullptr;
   FileReader* file = openFileReader(fileName, &reason);
   if (file) {
-    FileSource source(file);
-    image = decode(source, &reason);
+    // A file mapped into memory decodes like bytes in memory, read once
+    // and never copied. (A pread into a new block and a second pass to
+    // convert it cost half as much again as the read alone, here.) Where it
+    // cannot be mapped, it is read in pieces.
+    const unsigned char* mapped = mapFileReader(file);
+    if (mapped) {
+      MemorySource source(mapped, static_cast<size_t>(fileReaderSize(file)));
+      image = decode(source, &reason);
+    } else {
+      FileSource source(file);
+      image = decode(source, &reason);
+    }
     closeFileReader(file);
   }
   if (!image) std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);

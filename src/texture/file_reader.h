@@ -23,5 +23,11 @@ uint64_t fileReaderSize(const FileReader* file);
 // read (an error, or the file shrank under us).
 bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n);
 
-// Closes the file and frees the record. Accepts null.
+// The whole file, mapped read-only into memory, or null where it cannot be
+// (then read it with readFileAt). Valid until the file is closed. A file cut
+// short by another program while mapped is checked for once, at mapping;
+// reading a part lost after that faults the process, as with any mapping.
+const unsigned char* mapFileReader(FileReader* file);
+
+// Closes the file (unmapping it) and frees the record. Accepts null.
 void closeFileReader(FileReader* file);

@@ -3,6 +3,7 @@
 // and the bytes come as stored (no text-mode translation).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "texture/file_reader.h"
@@ -10,6 +11,8 @@
 struct FileReader {
   HANDLE handle;
   uint64_t size;
+  HANDLE mapping;      // null until mapFileReader maps the file
+  const void* mapped;  // the view of the whole file, or null
 };
 
 namespace {
@@ -53,6 +56,8 @@ FileReader* openFileReader(const char* fileName, const char** reason) {
   }
   file->handle = handle;
   file->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  file->mapping = nullptr;
+  file->mapped = nullptr;
   return file;
 }
 
@@ -75,8 +80,26 @@ bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
   return true;
 }
 
+// While the view is open, Windows refuses to cut the file short.
+const unsigned char* mapFileReader(FileReader* file) {
+  if (!file->mapped && file->size > 0 && file->size <= SIZE_MAX) {
+    HANDLE mapping = CreateFileMappingA(file->handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) return nullptr;
+    const void* mapped = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!mapped) {
+      CloseHandle(mapping);
+      return nullptr;
+    }
+    file->mapping = mapping;
+    file->mapped = mapped;
+  }
+  return static_cast<const unsigned char*>(file->mapped);
+}
+
 void closeFileReader(FileReader* file) {
   if (!file) return;
+  if (file->mapped) UnmapViewOfFile(file->mapped);
+  if (file->mapping) CloseHandle(file->mapping);
   CloseHandle(file->handle);
   std::free(file);
 }

@@ -1,24 +1,17 @@
-// pixel_runs.cpp: portable loops, and SSSE3 ones for x86 that do 16 pixels
-// (48 bytes of R,G,B) per step with byte shuffles. The portable loop always
-// finishes what the vector loop leaves.
+// pixel_runs.cpp: portable loops, and for x86 SSSE3 ones that do 16 pixels
+// (48 bytes of R,G,B) per step and an AVX2 one that does 32, with byte
+// shuffles. The portable loop always finishes what the vector loop leaves.
 #include "texture/pixel_runs.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TUMBLE_X86 1
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
-
-void swapRedBluePortable(unsigned char* pixels, size_t count) {
-  for (size_t i = 0; i < count; i++, pixels += 3) {
-    unsigned char first = pixels[0];
-    pixels[0] = pixels[2];
-    pixels[2] = first;
-  }
-}
 
 void composeRunPortable(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
                         size_t count) {
@@ -46,6 +39,11 @@ bool hasSsse3() {
   return has;
 }
 
+bool hasAvx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+
 constexpr char Z = -128;  // a shuffle index that yields a zero byte
 
 __attribute__((target("ssse3"))) __m128i load(const unsigned char* p) {
@@ -56,26 +54,18 @@ __attribute__((target("ssse3"))) void store(unsigned char* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// Returns how many pixels it did: a multiple of 16.
-__attribute__((target("ssse3"))) size_t swapRedBlueSsse3(unsigned char* pixels, size_t count) {
-  // Output vector o takes bytes from input vectors o-1, o, o+1, because
-  // pixels 5 and 10 straddle the 16-byte boundaries.
-  const __m128i m00 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, Z);
-  const __m128i m01 = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 1);
-  const __m128i m10 = _mm_setr_epi8(Z, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
-  const __m128i m11 = _mm_setr_epi8(0, Z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, Z, 15);
-  const __m128i m12 = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, Z);
-  const __m128i m21 = _mm_setr_epi8(14, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
-  const __m128i m22 = _mm_setr_epi8(Z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
-  size_t done = 0;
-  for (; done + 16 <= count; done += 16, pixels += 48) {
-    __m128i v0 = load(pixels), v1 = load(pixels + 16), v2 = load(pixels + 32);
-    store(pixels, _mm_or_si128(_mm_shuffle_epi8(v0, m00), _mm_shuffle_epi8(v1, m01)));
-    store(pixels + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m10), _mm_shuffle_epi8(v1, m11)),
-                                    _mm_shuffle_epi8(v2, m12)));
-    store(pixels + 32, _mm_or_si128(_mm_shuffle_epi8(v1, m21), _mm_shuffle_epi8(v2, m22)));
-  }
-  return done;
+__attribute__((target("avx2"))) __m256i load32(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void store32(unsigned char* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The bytes of before picked by takeBefore, and of after by takeAfter.
+__attribute__((target("avx2"))) __m256i pickFromTwo(__m256i before, __m256i takeBefore, __m256i after,
+                                                    __m256i takeAfter) {
+  return _mm256_or_si256(_mm256_shuffle_epi8(before, takeBefore), _mm256_shuffle_epi8(after, takeAfter));
 }
 
 // Stores the first 12 bytes of each of p0..p3 as 48 consecutive bytes, the
@@ -99,6 +89,14 @@ __attribute__((target("ssse3"))) __m128i lookUpFour(const unsigned char* palette
   __m128i low = _mm_unpacklo_epi32(entry(indices[0]), entry(indices[1]));
   __m128i high = _mm_unpacklo_epi32(entry(indices[2]), entry(indices[3]));
   return _mm_shuffle_epi8(_mm_unpacklo_epi64(low, high), pack);
+}
+
+// The R,G,B of the 4 pixels of two pairs of indices, in the first 12 bytes.
+__attribute__((target("ssse3"))) __m128i lookUpTwoPairs(const uint64_t* pairs, uint32_t indices) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, Z, Z, Z, Z);
+  __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + (indices & 0xFFFF)));
+  __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + (indices >> 16)));
+  return _mm_shuffle_epi8(_mm_unpacklo_epi64(first, second), pack);
 }
 
 // Writes 4 pixels of R,G,B,A: R,G,B from the first 12 bytes of color, A
@@ -156,6 +154,23 @@ bool haveSsse3() {
 #endif
 }
 
+bool haveAvx2() {
+#ifdef TUMBLE_X86
+  return hasAvx2();
+#else
+  return false;
+#endif
+}
+
+void bgrToRgbPortable(const unsigned char* bgr, unsigned char* rgb, size_t count) {
+  for (size_t i = 0; i < count; i++, bgr += 3, rgb += 3) {
+    unsigned char blue = bgr[0], green = bgr[1], red = bgr[2];
+    rgb[0] = red;
+    rgb[1] = green;
+    rgb[2] = blue;
+  }
+}
+
 void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
   for (size_t i = 0; i < count; i++, bgrx += 4, rgb += 3) {
     rgb[0] = bgrx[2];
@@ -175,7 +190,37 @@ void paletteToRgbPortable(const unsigned char* indices, const unsigned char* pal
   std::memcpy(rgb + last * 3, palette + size_t{indices[last]} * 4, 3);
 }
 
+void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                               size_t count) {
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) std::memcpy(rgb + i * 3, pairs + (indices[i] | indices[i + 1] << 8), 6);
+  if (i < count) std::memcpy(rgb + i * 3, pairs + indices[i], 3);
+}
+
 #ifdef TUMBLE_X86
+
+// Returns how many pixels it did: a multiple of 16.
+__attribute__((target("ssse3"))) size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb,
+                                                      size_t count) {
+  // Output vector o takes bytes from input vectors o-1, o, o+1, because
+  // pixels 5 and 10 straddle the 16-byte boundaries.
+  const __m128i m00 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, Z);
+  const __m128i m01 = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 1);
+  const __m128i m10 = _mm_setr_epi8(Z, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+  const __m128i m11 = _mm_setr_epi8(0, Z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, Z, 15);
+  const __m128i m12 = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, Z);
+  const __m128i m21 = _mm_setr_epi8(14, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+  const __m128i m22 = _mm_setr_epi8(Z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, bgr += 48, rgb += 48) {
+    __m128i v0 = load(bgr), v1 = load(bgr + 16), v2 = load(bgr + 32);
+    store(rgb, _mm_or_si128(_mm_shuffle_epi8(v0, m00), _mm_shuffle_epi8(v1, m01)));
+    store(rgb + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m10), _mm_shuffle_epi8(v1, m11)),
+                                 _mm_shuffle_epi8(v2, m12)));
+    store(rgb + 32, _mm_or_si128(_mm_shuffle_epi8(v1, m21), _mm_shuffle_epi8(v2, m22)));
+  }
+  return done;
+}
 
 // Returns how many pixels it did: a multiple of 16.
 __attribute__((target("ssse3"))) size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb,
@@ -205,26 +250,89 @@ __attribute__((target("ssse3"))) size_t paletteToRgbSsse3(const unsigned char* i
   return done;
 }
 
+// Returns how many pixels it did: a multiple of 16. One table load for
+// every two pixels, and the indices come 8 at a time through a register.
+__attribute__((target("ssse3"))) size_t palettePairsToRgbSsse3(const unsigned char* indices,
+                                                               const uint64_t* pairs, unsigned char* rgb,
+                                                               size_t count) {
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, indices += 16, rgb += 48) {
+    uint64_t low, high;  // x86 is little-endian: the first index is the low byte
+    std::memcpy(&low, indices, 8);
+    std::memcpy(&high, indices + 8, 8);
+    __m128i p0 = lookUpTwoPairs(pairs, static_cast<uint32_t>(low));
+    __m128i p1 = lookUpTwoPairs(pairs, static_cast<uint32_t>(low >> 32));
+    __m128i p2 = lookUpTwoPairs(pairs, static_cast<uint32_t>(high));
+    __m128i p3 = lookUpTwoPairs(pairs, static_cast<uint32_t>(high >> 32));
+    storeFortyEight(rgb, p0, p1, p2, p3);
+  }
+  return done;
+}
+
+// 32 pixels (96 bytes) a step, in three 32-byte stores. Shuffles stay within
+// 16-byte lanes, and a lane's pixels reach up to 2 bytes past it on either
+// side, so each output vector is put together from two loads, 2 bytes before
+// and 2 bytes after it. Pixel 0 is done on its own, so that the first load
+// before stays inside the buffer. In place, every load comes before the
+// store that overwrites any of its bytes, so it still sees them as stored.
+__attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb,
+                                                    size_t count) {
+  // Vector j of a step starts at byte 32j of it; the byte at step position
+  // k is a blue (k % 3 == 0), green or red, and takes the byte 2 after it,
+  // itself or the byte 2 before it.
+  __m256i fromBefore[3], fromAfter[3];
+  for (int j = 0; j < 3; j++) {
+    alignas(32) char before[32], after[32];
+    for (int i = 0; i < 32; i++) {
+      int role = (32 * j + i) % 3;
+      int source = i + (role == 0 ? 2 : role == 2 ? -2 : 0) - i / 16 * 16;  // within the lane
+      bool early = source + 2 < 16;                                         // in the load 2 before
+      before[i] = static_cast<char>(early ? source + 2 : Z);
+      after[i] = static_cast<char>(early ? Z : source - 2);
+    }
+    fromBefore[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(before));
+    fromAfter[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(after));
+  }
+  // The last step reads 2 bytes past its end.
+  if (count < 34) return 0;
+  size_t steps = (count * 3 - 5) / 96;
+  bgrToRgbPortable(bgr, rgb, 1);
+  const unsigned char* in = bgr + 3;
+  unsigned char* out = rgb + 3;
+  __m256i b0 = load32(in - 2), a0 = load32(in + 2);
+  for (size_t step = 0; step < steps; step++, in += 96, out += 96) {
+    __m256i b1 = load32(in + 30), a1 = load32(in + 34);
+    store32(out, pickFromTwo(b0, fromBefore[0], a0, fromAfter[0]));
+    __m256i b2 = load32(in + 62), a2 = load32(in + 66);
+    store32(out + 32, pickFromTwo(b1, fromBefore[1], a1, fromAfter[1]));
+    if (step + 1 < steps) b0 = load32(in + 94), a0 = load32(in + 98);
+    store32(out + 64, pickFromTwo(b2, fromBefore[2], a2, fromAfter[2]));
+  }
+  return 1 + steps * 32;
+}
+
 #else
 
+size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
+size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 
 #endif  // TUMBLE_X86
 
 }  // namespace pixel_runs_paths
 
-using pixel_runs_paths::bgrxToRgbPortable;
-using pixel_runs_paths::bgrxToRgbSsse3;
-using pixel_runs_paths::paletteToRgbPortable;
-using pixel_runs_paths::paletteToRgbSsse3;
+using namespace pixel_runs_paths;
 
-void swapRedBlue(unsigned char* pixels, size_t count) {
+void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
   size_t done = 0;
 #ifdef TUMBLE_X86
-  if (hasSsse3()) done = swapRedBlueSsse3(pixels, count);
+  // The AVX2 loop leaves up to 39 pixels, which matters for a narrow row.
+  if (hasAvx2()) done = bgrToRgbAvx2(bgr, rgb, count);
+  if (hasSsse3()) done += bgrToRgbSsse3(bgr + done * 3, rgb + done * 3, count - done);
 #endif
-  swapRedBluePortable(pixels + done * 3, count - done);
+  bgrToRgbPortable(bgr + done * 3, rgb + done * 3, count - done);
 }
 
 void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
@@ -242,6 +350,32 @@ void paletteToRgb(const unsigned char* indices, const unsigned char* palette, un
   if (hasSsse3()) done = paletteToRgbSsse3(indices, palette, rgb, count);
 #endif
   paletteToRgbPortable(indices + done, palette, rgb + done * 3, count - done);
+}
+
+void makePalettePairs(const unsigned char* palette, uint64_t* pairs) {
+  // Each entry's bytes in place as the first and as the second pixel of a
+  // pair; or-ing the two words or-s their bytes, whatever the byte order.
+  uint64_t asFirst[256], asSecond[256];
+  for (size_t i = 0; i < 256; i++) {
+    unsigned char first[8] = {}, second[8] = {};
+    std::memcpy(first, palette + i * 4, 3);
+    std::memcpy(second + 3, palette + i * 4, 3);
+    std::memcpy(&asFirst[i], first, 8);
+    std::memcpy(&asSecond[i], second, 8);
+  }
+  for (size_t second = 0; second < 256; second++) {
+    for (size_t first = 0; first < 256; first++)
+      pairs[second << 8 | first] = asFirst[first] | asSecond[second];
+  }
+}
+
+void palettePairsToRgb(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                       size_t count) {
+  size_t done = 0;
+#ifdef TUMBLE_X86
+  if (hasSsse3()) done = palettePairsToRgbSsse3(indices, pairs, rgb, count);
+#endif
+  palettePairsToRgbPortable(indices + done, pairs, rgb + done * 3, count - done);
 }
 
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count) {

@@ -10,26 +10,13 @@
 
 namespace {
 
-constexpr size_t kMaxCount = 70;  // several 16-pixel steps plus every remainder
+// Several steps of 16 and of 32 pixels, with every remainder.
+constexpr size_t kMaxCount = 3 * 32 + 6;
 
 std::vector<unsigned char> varied(size_t bytes, unsigned seed) {
   std::vector<unsigned char> out(bytes);
   for (size_t i = 0; i < bytes; i++) out[i] = static_cast<unsigned char>(i * 37 + seed * 101 + (i >> 3));
   return out;
-}
-
-TEST(PixelRuns, SwapRedBlueExchangesFirstAndLastByteOfEveryPixel) {
-  for (size_t count = 0; count <= kMaxCount; count++) {
-    std::vector<unsigned char> before = varied(count * 3, 1);
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[count * 3]);
-    std::copy(before.begin(), before.end(), pixels.get());
-    swapRedBlue(pixels.get(), count);
-    for (size_t i = 0; i < count; i++) {
-      ASSERT_EQ(pixels[i * 3 + 0], before[i * 3 + 2]) << "count " << count << " pixel " << i;
-      ASSERT_EQ(pixels[i * 3 + 1], before[i * 3 + 1]) << "count " << count << " pixel " << i;
-      ASSERT_EQ(pixels[i * 3 + 2], before[i * 3 + 0]) << "count " << count << " pixel " << i;
-    }
-  }
 }
 
 TEST(PixelRuns, ComposeTakesColourAndTheRedOfAlpha) {
@@ -83,7 +70,7 @@ std::unique_ptr<unsigned char[]> placed(const std::vector<unsigned char>& bytes,
   return block;
 }
 
-// One conversion of 4-byte input pixels to R,G,B, through each of its paths.
+// One conversion of input pixels to R,G,B, through each of its paths.
 struct Conversion {
   const char* name;
   std::vector<unsigned char> (*expected)(const std::vector<unsigned char>& input, size_t count);
@@ -91,7 +78,14 @@ struct Conversion {
   void (*entry)(const unsigned char* input, unsigned char* rgb, size_t count);
   void (*portable)(const unsigned char* input, unsigned char* rgb, size_t count);
   size_t (*ssse3)(const unsigned char* input, unsigned char* rgb, size_t count);
+  size_t (*avx2)(const unsigned char* input, unsigned char* rgb, size_t count);  // or null
 };
+
+std::vector<unsigned char> bgrExpected(const std::vector<unsigned char>& bgr, size_t count) {
+  std::vector<unsigned char> rgb;
+  for (size_t i = 0; i < count; i++) rgb.insert(rgb.end(), {bgr[i * 3 + 2], bgr[i * 3 + 1], bgr[i * 3]});
+  return rgb;
+}
 
 std::vector<unsigned char> bgrxExpected(const std::vector<unsigned char>& bgrx, size_t count) {
   std::vector<unsigned char> rgb;
@@ -112,6 +106,15 @@ const std::vector<unsigned char>& testPalette() {
   return palette;
 }
 
+const uint64_t* testPairs() {
+  static const std::vector<uint64_t> pairs = [] {
+    std::vector<uint64_t> p(kPalettePairs);
+    makePalettePairs(testPalette().data(), p.data());
+    return p;
+  }();
+  return pairs.data();
+}
+
 std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& indices, size_t count) {
   std::vector<unsigned char> rgb;
   for (size_t i = 0; i < count; i++) {
@@ -122,8 +125,10 @@ std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& ind
 }
 
 const Conversion kConversions[] = {
+    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_runs_paths::bgrToRgbPortable,
+     pixel_runs_paths::bgrToRgbSsse3, pixel_runs_paths::bgrToRgbAvx2},
     {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_runs_paths::bgrxToRgbPortable,
-     pixel_runs_paths::bgrxToRgbSsse3},
+     pixel_runs_paths::bgrxToRgbSsse3, nullptr},
     {"paletteToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
@@ -133,7 +138,19 @@ const Conversion kConversions[] = {
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        return pixel_runs_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
-     }},
+     },
+     nullptr},
+    {"palettePairsToRgb", paletteExpected, 1,
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       palettePairsToRgb(in, testPairs(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       pixel_runs_paths::palettePairsToRgbPortable(in, testPairs(), rgb, n);
+     },
+     [](const unsigned char* in, unsigned char* rgb, size_t n) {
+       return pixel_runs_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
+     },
+     nullptr},
 };
 
 TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
@@ -150,16 +167,56 @@ TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
         EXPECT_EQ(entry.bytes(count * 3), expected);
         EXPECT_EQ(portable.bytes(count * 3), expected);
         EXPECT_TRUE(entry.guardsIntact(count * 3) && portable.guardsIntact(count * 3));
-        if (!pixel_runs_paths::haveSsse3()) continue;
-        // The vector path does whole steps of 16 and leaves the rest alone.
-        Output vector(offset, count * 3);
-        size_t done = c.ssse3(in.get() + offset, vector.at(), count);
-        EXPECT_EQ(done, count / 16 * 16);
-        std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
-        want.resize(count * 3, kGuard);
-        EXPECT_EQ(vector.bytes(count * 3), want);
-        EXPECT_TRUE(vector.guardsIntact(count * 3));
+        if (pixel_runs_paths::haveSsse3()) {
+          // Whole steps of 16, and the rest left alone.
+          Output vector(offset, count * 3);
+          size_t done = c.ssse3(in.get() + offset, vector.at(), count);
+          EXPECT_EQ(done, count / 16 * 16);
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
+          want.resize(count * 3, kGuard);
+          EXPECT_EQ(vector.bytes(count * 3), want);
+          EXPECT_TRUE(vector.guardsIntact(count * 3));
+        }
+        if (c.avx2 && pixel_runs_paths::haveAvx2()) {
+          Output vector(offset, count * 3);
+          size_t done = c.avx2(in.get() + offset, vector.at(), count);
+          EXPECT_LT(count - done, pixel_runs_paths::kAvx2Leaves);
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
+          want.resize(count * 3, kGuard);
+          EXPECT_EQ(vector.bytes(count * 3), want);
+          EXPECT_TRUE(vector.guardsIntact(count * 3));
+        }
       }
+    }
+  }
+}
+
+// In place, each path must read every byte before a store overwrites it.
+TEST(PixelRuns, BgrToRgbInPlaceGivesTheSameRgb) {
+  using Path = size_t (*)(const unsigned char*, unsigned char*, size_t);
+  const Path paths[] = {
+      [](const unsigned char* in, unsigned char* out, size_t n) {
+        bgrToRgb(in, out, n);
+        return n;
+      },
+      [](const unsigned char* in, unsigned char* out, size_t n) {
+        pixel_runs_paths::bgrToRgbPortable(in, out, n);
+        return n;
+      },
+      pixel_runs_paths::haveSsse3() ? pixel_runs_paths::bgrToRgbSsse3 : nullptr,
+      pixel_runs_paths::haveAvx2() ? pixel_runs_paths::bgrToRgbAvx2 : nullptr,
+  };
+  for (size_t count = 0; count <= kMaxCount; count++) {
+    std::vector<unsigned char> before = varied(count * 3, static_cast<unsigned>(count));
+    std::vector<unsigned char> expected = bgrExpected(before, count);
+    for (size_t p = 0; p < sizeof paths / sizeof paths[0]; p++) {
+      if (!paths[p]) continue;
+      SCOPED_TRACE(testing::Message() << "path " << p << " count " << count);
+      std::unique_ptr<unsigned char[]> pixels = placed(before, 0);
+      size_t done = paths[p](pixels.get(), pixels.get(), count);
+      std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
+      want.insert(want.end(), before.begin() + done * 3, before.end());
+      EXPECT_EQ(std::vector<unsigned char>(pixels.get(), pixels.get() + count * 3), want);
     }
   }
 }
@@ -170,6 +227,16 @@ TEST(PixelRuns, PaletteToRgbReachesEveryEntry) {
   std::vector<unsigned char> rgb(indices.size() * 3);
   paletteToRgb(indices.data(), testPalette().data(), rgb.data(), indices.size());
   EXPECT_EQ(rgb, paletteExpected(indices, indices.size()));
+  // Every pair: each index after each other one.
+  std::vector<unsigned char> pairIndices;
+  for (unsigned first = 0; first < 256; first++) {
+    for (unsigned second = 0; second < 256; second++)
+      pairIndices.insert(pairIndices.end(),
+                         {static_cast<unsigned char>(first), static_cast<unsigned char>(second)});
+  }
+  std::vector<unsigned char> pairRgb(pairIndices.size() * 3);
+  palettePairsToRgb(pairIndices.data(), testPairs(), pairRgb.data(), pairIndices.size());
+  EXPECT_EQ(pairRgb, paletteExpected(pairIndices, pairIndices.size()));
 }
 
 }  // namespace
