@@ -2,7 +2,7 @@
 // and the drawing of the three turning squares.
 #pragma once
 
-#include <GL/gl.h>
+#include "texture/opengl.h"
 
 class DemoApp {
  public:
