@@ -2,16 +2,13 @@
 // One decoder serves both entries; a ByteSource hides where the bytes live.
 #include "texture/bmp_decoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "texture/bmp_format.h"
+#include "texture/file_reader.h"
 #include "texture/pixel_runs.h"
 
 namespace {
@@ -52,26 +49,14 @@ class MemorySource : public ByteSource {
   const unsigned char* bytes_;
 };
 
-// Reads with pread(2) straight into the caller's buffer: no stdio buffer
-// to copy through, and no seeking.
+// Reads through the platform's file reader straight into the caller's buffer.
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, uint64_t size) : ByteSource(size), fd_(fd) {}
+  explicit FileSource(FileReader* file) : ByteSource(fileReaderSize(file)), file_(file) {}
 
  private:
-  bool fetch(uint64_t offset, void* dst, uint64_t n) override {
-    unsigned char* to = static_cast<unsigned char*>(dst);
-    while (n > 0) {
-      ssize_t got = pread(fd_, to, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;  // an error, or the file shrank under us
-      to += got;
-      offset += static_cast<uint64_t>(got);
-      n -= static_cast<uint64_t>(got);
-    }
-    return true;
-  }
-  int fd_;
+  bool fetch(uint64_t offset, void* dst, uint64_t n) override { return readFileAt(file_, offset, dst, n); }
+  FileReader* file_;
 };
 
 uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
@@ -490,19 +475,11 @@ RgbImage* readBmpFile(const char* fileName) {
   if (!fileName) return nullptr;
   const char* reason = nullptr;
   RgbImage* image = nullptr;
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = "cannot open file";
-  } else {
-    // Seeking to the end fails for what has no size, such as a pipe.
-    off_t size = lseek(fd, 0, SEEK_END);
-    if (size < 0) {
-      reason = "cannot read file";
-    } else {
-      FileSource source(fd, static_cast<uint64_t>(size));
-      image = decode(source, &reason);
-    }
-    close(fd);
+  FileReader* file = openFileReader(fileName, &reason);
+  if (file) {
+    FileSource source(file);
+    image = decode(source, &reason);
+    closeFileReader(file);
   }
   if (!image) std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
   return image;

@@ -2,17 +2,17 @@
 #include "texture/composite_texture.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
 #include "texture/bmp_decoder.h"
+#include "texture/file_reader.h"
 #include "texture/pixel_runs.h"
 
 RgbImage* loadBitmapFile(const char* fileName) {
   if (!fileName) return nullptr;
-  FILE* probe = std::fopen(fileName, "r");
-  if (!probe) return nullptr;
-  std::fclose(probe);
+  // The existence test of fopen(fileName, "r"), but one that cannot hang
+  // on a FIFO: what does not open stays silent, the rest goes to the loader.
+  if (!fileOpensForReading(fileName)) return nullptr;
   return readBmpFile(fileName);
 }
 

@@ -1,6 +1,8 @@
 // composite_texture_test.cpp: RGBA composition of colour and alpha pictures,
 // and the guarded load that stays silent about missing files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -135,6 +137,34 @@ TEST(LoadBitmapFile, MissingFileGivesNullSilently) {
   FileRead read = loadBitmapFileCapturingStderr(path.c_str());
   EXPECT_EQ(read.image, nullptr);
   EXPECT_EQ(read.stderrText, "");
+}
+
+TEST(LoadBitmapFile, UnreadableFileGivesNullSilently) {
+  // Like a missing file: fopen cannot open it, so nothing is said.
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+  std::string path = writeTempFile("unreadable.bmp", {'B', 'M'});
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  FileRead read = loadBitmapFileCapturingStderr(path.c_str());
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_EQ(read.stderrText, "");
+}
+
+// What opens but is not a regular file is refused with one line, at once:
+// a FIFO with no writer would otherwise hold the program forever.
+TEST(LoadBitmapFile, OnlyRegularFilesAreRead) {
+  std::string fifo = testing::TempDir() + "tumble_fifo.bmp";
+  std::string folder = testing::TempDir() + "tumble_folder.bmp";
+  std::remove(fifo.c_str());
+  rmdir(folder.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    FileRead read = loadBitmapFileCapturingStderr(path.c_str());
+    EXPECT_EQ(read.image, nullptr);
+    EXPECT_EQ(read.stderrText, "tumble: " + path + ": not a regular file\n");
+  }
+  std::remove(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(LoadBitmapFile, CorruptFileGivesNullAndOneLineNamingIt) {

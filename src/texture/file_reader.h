@@ -1,0 +1,27 @@
+// file_reader.h: the platform's file reading for the bitmap loader, behind one
+// small interface (file_reader_posix.cpp, file_reader_win32.cpp).
+#pragma once
+
+#include <cstdint>
+
+// An open regular file, read at chosen offsets.
+struct FileReader;
+
+// Whether fileName (an 8-bit string) can be opened for reading at all: the
+// existence test, which says nothing to anyone. Never waits, even on a FIFO.
+bool fileOpensForReading(const char* fileName);
+
+// Opens fileName for reading. Only a regular file is taken: a FIFO, a device
+// or a folder is refused without being waited on. Returns null on failure and
+// sets *reason to a short static description.
+FileReader* openFileReader(const char* fileName, const char** reason);
+
+// The file's size in bytes when it was opened.
+uint64_t fileReaderSize(const FileReader* file);
+
+// Copies n bytes starting at offset into dst; false if they could not all be
+// read (an error, or the file shrank under us).
+bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n);
+
+// Closes the file and frees the record. Accepts null.
+void closeFileReader(FileReader* file);

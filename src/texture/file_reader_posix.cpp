@@ -1,0 +1,85 @@
+// file_reader_posix.cpp: file reading on POSIX systems, with pread(2) straight
+// into the caller's buffer: no stdio buffer to copy through, and no seeking.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "texture/file_reader.h"
+
+struct FileReader {
+  int fd;
+  uint64_t size;
+};
+
+namespace {
+
+// O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
+// writer; on a regular file it changes nothing.
+int openNonBlocking(const char* fileName) {
+  int fd;
+  do {
+    fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+bool fileOpensForReading(const char* fileName) {
+  int fd = openNonBlocking(fileName);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+FileReader* openFileReader(const char* fileName, const char** reason) {
+  int fd = openNonBlocking(fileName);
+  if (fd < 0) {
+    *reason = "cannot open file";
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    close(fd);
+    *reason = "cannot read file";
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(fd);
+    *reason = "not a regular file";
+    return nullptr;
+  }
+  FileReader* file = static_cast<FileReader*>(std::malloc(sizeof(FileReader)));
+  if (!file) {
+    close(fd);
+    *reason = "out of memory";
+    return nullptr;
+  }
+  file->fd = fd;
+  file->size = static_cast<uint64_t>(status.st_size);
+  return file;
+}
+
+uint64_t fileReaderSize(const FileReader* file) { return file->size; }
+
+bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
+  unsigned char* to = static_cast<unsigned char*>(dst);
+  while (n > 0) {
+    ssize_t got = pread(file->fd, to, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+void closeFileReader(FileReader* file) {
+  if (!file) return;
+  close(file->fd);
+  std::free(file);
+}

@@ -1,0 +1,82 @@
+// file_reader_win32.cpp: file reading on Windows, with ReadFile at an offset
+// given in an OVERLAPPED record; names are 8-bit strings in the ANSI code page,
+// and the bytes come as stored (no text-mode translation).
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "texture/file_reader.h"
+
+struct FileReader {
+  HANDLE handle;
+  uint64_t size;
+};
+
+namespace {
+
+// Backup semantics lets a folder open too, so that it can be told apart and
+// refused by name rather than failing like a missing file.
+HANDLE openForReading(const char* fileName) {
+  return CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+bool fileOpensForReading(const char* fileName) {
+  HANDLE handle = openForReading(fileName);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+FileReader* openFileReader(const char* fileName, const char** reason) {
+  HANDLE handle = openForReading(fileName);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reason = "cannot open file";
+    return nullptr;
+  }
+  // Pipes and character devices are not disk files; a folder is a disk
+  // file with the directory attribute.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    *reason = "not a regular file";
+    return nullptr;
+  }
+  FileReader* file = static_cast<FileReader*>(std::malloc(sizeof(FileReader)));
+  if (!file) {
+    CloseHandle(handle);
+    *reason = "out of memory";
+    return nullptr;
+  }
+  file->handle = handle;
+  file->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return file;
+}
+
+uint64_t fileReaderSize(const FileReader* file) { return file->size; }
+
+bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
+  unsigned char* to = static_cast<unsigned char*>(dst);
+  while (n > 0) {
+    // ReadFile takes at most a DWORD at a time.
+    DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file->handle, to, want, &got, &at) || got == 0) return false;
+    to += got;
+    offset += got;
+    n -= got;
+  }
+  return true;
+}
+
+void closeFileReader(FileReader* file) {
+  if (!file) return;
+  CloseHandle(file->handle);
+  std::free(file);
+}
