@@ -58,7 +58,7 @@ endif()
 
 if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
   find_package(X11 REQUIRED)
-  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system.cpp)
+  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_x11.cpp)
   set(TUMBLE_WINDOW_SYSTEM_LIBS X11::X11)
 elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "win32")
   set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_win32.cpp)

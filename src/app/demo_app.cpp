@@ -32,7 +32,6 @@ void drawUnitQuad() {
 }  // namespace
 
 void DemoApp::init() {
-  fullScreen = false;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(initialWindowWidth, initialWindowHeight);
   glutInitWindowPosition(initialWindowX, initialWindowY);
@@ -49,25 +48,15 @@ void DemoApp::init() {
 
   texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile);
 
-  // Right after creation a window manager may not have framed the window yet, so
-  // what the toolkit reports now can be off by the decoration; the window was
-  // asked for at this place and size, and that is what leaving full screen restores.
-  fullScreen = true;
-  windowIsFullScreen = true;
-  windowChanging = true;
-  windowChangeStartMs = elapsedMilliseconds();
-  windowX = initialWindowX;
-  windowY = initialWindowY;
-  windowWidth = initialWindowWidth;
-  windowHeight = initialWindowHeight;
-  enterFullScreen();
+  // The window was asked for at this place and size, and that is what leaving full
+  // screen first restores: right after creation the window system may not have framed
+  // it yet, so what it reports now can be off by the decoration.
+  window.start(initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight,
+               elapsedMilliseconds());
+  followWindow();
 }
 
 void DemoApp::reshape(int width, int height) {
-  bool screenSized = width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT);
-  bool windowSized = width == windowWidth && height == windowHeight;
-  if (windowIsFullScreen ? screenSized : windowSized) windowChanging = false;
-
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
@@ -108,7 +97,7 @@ void DemoApp::display() {
 }
 
 void DemoApp::tick() {
-  applyWindowState();
+  if (window.busy()) followWindow();
   display();
 }
 
@@ -117,65 +106,15 @@ void DemoApp::keyboard(unsigned char key, int, int) {
 }
 
 void DemoApp::special(int key, int, int) {
-  if (key != GLUT_KEY_F11) return;
-  fullScreen = !fullScreen;
+  if (key == GLUT_KEY_F11) window.toggle();
 }
 
-// F11 only records the wish; it is carried out here, once per turn of the event loop,
-// and only once the window has settled from the last change (or that has taken too
-// long). The toolkit queues window requests and decides on them by a full-screen state
-// it updates only when it carries them out, and a window manager handed contradictory
-// requests faster than it can apply them may leave the window half-changed; so a burst
-// of presses is collapsed into the changes the window can follow.
-void DemoApp::applyWindowState() {
-  if (fullScreen == windowIsFullScreen) return;
-  long long now = elapsedMilliseconds();
-  if (windowChanging && now - windowChangeStartMs < windowSettleTimeoutMs) return;
-  windowIsFullScreen = fullScreen;
-  windowChanging = true;
-  windowChangeStartMs = now;
-  if (fullScreen) {
-    saveWindowGeometry();
-    enterFullScreen();
-  } else {
-    leaveFullScreen();
+// Looks at the window and makes the request the window state decides on, if any.
+void DemoApp::followWindow() {
+  WindowRequest request = window.update(lookAtWindow(), elapsedMilliseconds());
+  if (request.kind == WindowRequest::fullScreenState) requestFullScreenState(request.fullScreen);
+  if (request.kind == WindowRequest::place) {
+    glutReshapeWindow(request.width, request.height);
+    glutPositionWindow(request.x, request.y);
   }
-}
-
-// The toolkit reports the client area's origin but places the frame, so the
-// decoration is taken off to make the saved position the frame's.
-void DemoApp::saveWindowGeometry() {
-  DecorationOffset decoration = decorationOffset();
-  int x = glutGet(GLUT_WINDOW_X) - decoration.left;
-  int y = glutGet(GLUT_WINDOW_Y) - decoration.top;
-  int width = glutGet(GLUT_WINDOW_WIDTH);
-  int height = glutGet(GLUT_WINDOW_HEIGHT);
-  // Still covering the screen: the window manager has not yet given back the
-  // windowed geometry asked for a moment ago, and that is still the one to keep.
-  if (x == 0 && y == 0 && width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT))
-    return;
-  windowX = x;
-  windowY = y;
-  windowWidth = width;
-  windowHeight = height;
-}
-
-// The toolkit's own full-screen request toggles rather than sets the state, and without
-// a window manager it offsets the window by minus its position; so the manager is asked
-// directly, and where none can do it the window is made to cover the screen, its frame
-// placed so that the client area starts at 0, 0.
-void DemoApp::enterFullScreen() {
-  if (fullScreenStateSupported()) {
-    requestFullScreenState(true);
-  } else {
-    DecorationOffset decoration = decorationOffset();
-    glutPositionWindow(-decoration.left, -decoration.top);
-    glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
-  }
-}
-
-void DemoApp::leaveFullScreen() {
-  if (fullScreenStateSupported()) requestFullScreenState(false);
-  glutReshapeWindow(windowWidth, windowHeight);
-  glutPositionWindow(windowX, windowY);
 }

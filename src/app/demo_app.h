@@ -2,6 +2,7 @@
 // and the drawing of the three turning squares.
 #pragma once
 
+#include "app/window_state.h"
 #include "texture/opengl.h"
 
 class DemoApp {
@@ -16,21 +17,11 @@ class DemoApp {
   // Everything display() does except the swap, so a frame can be read back.
   void drawScene();
 
-  bool fullScreen;
-  int windowX;  // frame origin, where the toolkit's position request puts it
-  int windowY;
-  int windowWidth;  // client area
-  int windowHeight;
+  WindowState window;  // full screen or not, and the windowed geometry to go back to
   GLuint texture;
-  bool windowIsFullScreen;  // what was last asked of the toolkit
-  bool windowChanging;      // asked, and the window has not yet taken that size
-  long long windowChangeStartMs;
 
  private:
-  void applyWindowState();
-  void saveWindowGeometry();
-  void enterFullScreen();
-  void leaveFullScreen();
+  void followWindow();
 };
 
 // Window geometry at creation.
@@ -41,9 +32,6 @@ constexpr int initialWindowHeight = 480;
 
 // The scene turns one degree every 60 ms of wall-clock time.
 constexpr double degreesPerMillisecond = 1.0 / 60.0;
-
-// How long a window change may take before the next one is asked for regardless.
-constexpr long long windowSettleTimeoutMs = 500;
 
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";

@@ -1,23 +1,40 @@
-// Plain GLUT behind the window seam, for a GLUT without X11 or Win32 underneath (the
-// macOS framework): only GLUT calls, so only what GLUT itself promises.
+// The window seam in plain GLUT calls, for a GLUT with neither X11 nor Win32 beneath it
+// (the macOS framework), so it knows only what GLUT reports.
 #include "app/window_system.h"
 
 #include "app/glut.h"
 
-// GLUT's full-screen call asks for the state, not a toggle; what ends it is the
-// reshape and move that leaving full screen makes anyway.
-bool fullScreenStateSupported() { return true; }
+namespace {
 
-void requestFullScreenState(bool fullScreen) {
-  if (fullScreen) glutFullScreen();
+// GLUT cannot be asked whether the window is full screen; it is what was last asked.
+bool fullScreenAsked = false;
+
+}  // namespace
+
+// GLUT reports no decoration, so none is taken off; where the toolkit places the frame
+// rather than the client area, the window state corrects the one miss that makes.
+WindowLook lookAtWindow() {
+  WindowLook look{};
+  look.clientX = glutGet(GLUT_WINDOW_X);
+  look.clientY = glutGet(GLUT_WINDOW_Y);
+  look.width = glutGet(GLUT_WINDOW_WIDTH);
+  look.height = glutGet(GLUT_WINDOW_HEIGHT);
+  look.screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+  look.screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  // GLUT's own full screen stands in for a window manager's.
+  look.managerKeepsFullScreen = true;
+  look.fullScreenState = fullScreenAsked;
+  return look;
 }
 
-// freeglut reports the client area but places the frame, and says how big the
-// decoration is; a GLUT that cannot say gets back the corner it reported.
-DecorationOffset decorationOffset() {
-#ifdef GLUT_WINDOW_HEADER_HEIGHT
-  return {glutGet(GLUT_WINDOW_BORDER_WIDTH), glutGet(GLUT_WINDOW_HEADER_HEIGHT)};
-#else
-  return {0, 0};
-#endif
+// GLUT ends full screen by a reshape or a move: the window goes back to where it was
+// created, and the window state then puts it where the user last had it.
+void requestFullScreenState(bool fullScreen) {
+  fullScreenAsked = fullScreen;
+  if (fullScreen) {
+    glutFullScreen();
+  } else {
+    glutReshapeWindow(glutGet(GLUT_INIT_WINDOW_WIDTH), glutGet(GLUT_INIT_WINDOW_HEIGHT));
+    glutPositionWindow(glutGet(GLUT_INIT_WINDOW_X), glutGet(GLUT_INIT_WINDOW_Y));
+  }
 }

@@ -1,6 +1,7 @@
-// Win32 behind the window seam: freeglut's own full screen, which on Windows sets the
-// state rather than toggling it and puts back the frame and client size it saved, and
-// the decoration measured on the window of the current GL context.
+// The window seam on Win32: the window of the current GL context is the GLUT window.
+// freeglut's own full screen serves here: on Windows it sets the state rather than
+// toggling it, covers the monitor from its origin, and puts back the frame position and
+// client size it saved, all within one turn of the event loop.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -9,30 +10,38 @@
 
 #include "app/glut.h"
 
-namespace {
-
-HWND currentWindow() {
+WindowLook lookAtWindow() {
+  WindowLook look{};
   HDC context = wglGetCurrentDC();
-  return context ? WindowFromDC(context) : nullptr;
+  HWND window = context ? WindowFromDC(context) : nullptr;
+  RECT frame, client;
+  POINT origin = {0, 0};
+  if (!window || !GetWindowRect(window, &frame) || !GetClientRect(window, &client) ||
+      !ClientToScreen(window, &origin))
+    return look;
+  look.clientX = origin.x;
+  look.clientY = origin.y;
+  look.width = client.right;
+  look.height = client.bottom;
+  look.decorationLeft = origin.x - frame.left;
+  look.decorationTop = origin.y - frame.top;
+
+  // The monitor the window is on, as full screen covers it.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    look.screenWidth = monitor.rcMonitor.right - monitor.rcMonitor.left;
+    look.screenHeight = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
+  }
+  // No window manager to ask: the toolkit restyles and places the window itself.
+  look.managerKeepsFullScreen = true;
+  look.fullScreenState = glutGet(GLUT_FULL_SCREEN) != 0;
+  return look;
 }
-
-}  // namespace
-
-// There is no window manager to ask: freeglut restyles and places the window itself,
-// covering the monitor from its origin, within the turn of the event loop.
-bool fullScreenStateSupported() { return currentWindow() != nullptr; }
 
 void requestFullScreenState(bool fullScreen) {
   if (fullScreen)
     glutFullScreen();
   else
     glutLeaveFullScreen();
-}
-
-DecorationOffset decorationOffset() {
-  HWND window = currentWindow();
-  RECT frame;
-  POINT client = {0, 0};
-  if (!window || !GetWindowRect(window, &frame) || !ClientToScreen(window, &client)) return {0, 0};
-  return {static_cast<int>(client.x - frame.left), static_cast<int>(client.y - frame.top)};
 }

@@ -1,0 +1,172 @@
+// The window seam on X11 (Xlib, EWMH): the current GLX drawable is the GLUT window.
+#include "app/window_system.h"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// A window named in a property may already be gone; asking about it must not
+// reach the toolkit's error handler, which ends the program.
+class IgnoreXErrors {
+ public:
+  explicit IgnoreXErrors(Display* display) : display(display) {
+    XSync(display, False);
+    previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~IgnoreXErrors() {
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  Display* display;
+  XErrorHandler previous;
+};
+
+// Up to `capacity` 32-bit items of a property of the given type; the number read.
+unsigned long readProperty(Display* display, Window window, const char* name, Atom type, long* items,
+                           unsigned long capacity) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* value = nullptr;
+  unsigned long read = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, static_cast<long>(capacity),
+                         False, type, &actualType, &format, &count, &remaining, &value) == Success &&
+      actualType == type && format == 32) {
+    // Xlib hands 32-bit items back as longs.
+    const long* values = reinterpret_cast<const long*>(value);
+    for (; read < count && read < capacity; ++read) items[read] = values[read];
+  }
+  if (value) XFree(value);
+  return read;
+}
+
+Window windowProperty(Display* display, Window window, const char* name) {
+  long value = None;
+  return readProperty(display, window, name, XA_WINDOW, &value, 1) == 1 ? static_cast<Window>(value) : None;
+}
+
+bool hasAtom(Display* display, Window window, const char* property, const char* atomName) {
+  constexpr unsigned long capacity = 1024;
+  long atoms[capacity];
+  unsigned long count = readProperty(display, window, property, XA_ATOM, atoms, capacity);
+  Atom wanted = XInternAtom(display, atomName, False);
+  for (unsigned long i = 0; i < count; ++i)
+    if (static_cast<Atom>(atoms[i]) == wanted) return true;
+  return false;
+}
+
+bool managerKeepsFullScreen(Display* display) {
+  Window root = DefaultRootWindow(display);
+  // A compliant manager points the root at a check window that points at itself;
+  // a stale pointer left by a manager that has gone does not count.
+  Window check = windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK");
+  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
+  return hasAtom(display, root, "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+}
+
+// The ancestor just below the root: the frame a window manager put around us, or ourselves.
+Window topLevelAncestor(Display* display, Window window) {
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &childCount)) return window;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return window;
+    window = parent;
+  }
+}
+
+// The outer top-left corner of a window on the screen, its X border included.
+void absoluteOrigin(Display* display, Window window, int* x, int* y) {
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    *x -= attributes.border_width;
+    *y -= attributes.border_width;
+  }
+}
+
+}  // namespace
+
+WindowLook lookAtWindow() {
+  WindowLook look{};
+  Display* display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  if (!display || !window) return look;
+  IgnoreXErrors guard(display);
+
+  // Read now rather than at start-up: the screen may have been resized since.
+  Window root = None;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
+  look.screenWidth = static_cast<int>(width);
+  look.screenHeight = static_cast<int>(height);
+  XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+  look.width = static_cast<int>(width);
+  look.height = static_cast<int>(height);
+  Window child = None;
+  XTranslateCoordinates(display, window, root, 0, 0, &look.clientX, &look.clientY, &child);
+
+  // A compositing manager's frame window also holds invisible borders and shadows, so
+  // its own word on the visible frame comes first; without it, the frame window is it.
+  long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+  if (readProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) == 4) {
+    look.decorationLeft = static_cast<int>(extents[0]);
+    look.decorationTop = static_cast<int>(extents[2]);
+  } else {
+    int frameX = 0, frameY = 0, clientX = 0, clientY = 0;
+    absoluteOrigin(display, topLevelAncestor(display, window), &frameX, &frameY);
+    absoluteOrigin(display, window, &clientX, &clientY);
+    look.decorationLeft = clientX - frameX;
+    look.decorationTop = clientY - frameY;
+  }
+
+  look.managerKeepsFullScreen = managerKeepsFullScreen(display);
+  look.fullScreenState =
+      look.managerKeepsFullScreen && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+  return look;
+}
+
+void requestFullScreenState(bool fullScreen) {
+  Display* display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  if (!display || !window) return;
+  Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  constexpr long removeState = 0, addState = 1, normalApplication = 1;
+
+  // A window the manager has not taken in yet (it sets WM_STATE when it does) reads its
+  // first state from the property; once managed, the property is the manager's to write.
+  long wmState = 0;
+  Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
+  bool managed = readProperty(display, window, "WM_STATE", wmStateAtom, &wmState, 1) == 1;
+  if (!managed) {
+    if (fullScreen)
+      XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&fullScreenAtom), 1);
+    else
+      XDeleteProperty(display, window, state);
+  }
+
+  // Also sent before the window is managed: a manager that takes it in meanwhile has
+  // already read the property and acts on the message instead.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = state;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = fullScreen ? addState : removeState;
+  event.xclient.data.l[1] = static_cast<long>(fullScreenAtom);
+  event.xclient.data.l[3] = normalApplication;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(display);
+}
