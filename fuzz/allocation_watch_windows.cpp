@@ -17,20 +17,27 @@ struct RuntimeHeap {
   void (*free)(void*);
 };
 
+// GetProcAddress's result, cast through void (*)(), the type that stands for any function.
+template <typename Function>
+Function runtimeFunction(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // _msize is imported, so its address lies in the runtime DLL the program uses.
-// Resolved on the first call, which comes during the runtime's own start-up.
+// Resolved on the first call, which comes during the runtime's own start-up, before
+// any thread: no function-local static, whose guard may itself allocate.
+RuntimeHeap heap;
+
 const RuntimeHeap& runtime() {
-  static const RuntimeHeap heap = [] {
+  if (!heap.free) {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&_msize), &module);
-    RuntimeHeap h;
-    h.malloc = reinterpret_cast<void* (*)(size_t)>(GetProcAddress(module, "malloc"));
-    h.calloc = reinterpret_cast<void* (*)(size_t, size_t)>(GetProcAddress(module, "calloc"));
-    h.realloc = reinterpret_cast<void* (*)(void*, size_t)>(GetProcAddress(module, "realloc"));
-    h.free = reinterpret_cast<void (*)(void*)>(GetProcAddress(module, "free"));
-    return h;
-  }();
+    heap.malloc = runtimeFunction<void* (*)(size_t)>(module, "malloc");
+    heap.calloc = runtimeFunction<void* (*)(size_t, size_t)>(module, "calloc");
+    heap.realloc = runtimeFunction<void* (*)(void*, size_t)>(module, "realloc");
+    heap.free = runtimeFunction<void (*)(void*)>(module, "free");
+  }
   return heap;
 }
 
