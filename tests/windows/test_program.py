@@ -78,9 +78,11 @@ class WineProgramTest(unittest.TestCase):
     def rects(self):
         """(frame x, y, width, height), (client x, y, width, height) as Windows has them."""
         status, text = self.wine("wine", WINDOW_RECT)
-        fields = text.split()
-        if status != 0 or len(fields) < 10 or fields[0] != "frame":
+        lines = [line.split() for line in text.splitlines() if line.startswith("frame ")]
+        if status != 0 or not lines or len(lines[0]) != 10:
+            print(f"window_rect: status {status}: {text!r}", file=sys.stderr)
             return None
+        fields = lines[0]
         numbers = [int(n) for n in fields[1:5] + fields[6:10]]
         return tuple(numbers[:4]), tuple(numbers[4:])
 
@@ -91,8 +93,10 @@ class WineProgramTest(unittest.TestCase):
 
     def expect_full_screen(self, window):
         self.expect_rects(lambda frame, client: frame == client == FULL_SCREEN, "not full screen")
-        # Without a window manager the X window is the client area alone.
-        self.assertEqual(self.x.client_geometry(window), FULL_SCREEN)
+        # Without a window manager the X window is the client area alone; Wine sizes
+        # it a moment after Windows has the new rectangle.
+        seen = wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=5)
+        self.assertTrue(seen, f"the X window is at {self.x.client_geometry(window)}")
 
     def expect_windowed(self, window):
         frame, client = self.expect_rects(
@@ -102,11 +106,12 @@ class WineProgramTest(unittest.TestCase):
         self.assertTrue(frame[0] <= client[0] and frame[1] <= client[1] and
                         client[0] + client[2] <= frame[0] + frame[2] and
                         client[1] + client[3] <= frame[1] + frame[3], (frame, client))
-        self.assertEqual(self.x.client_geometry(window), client)
+        seen = wait_for(lambda: self.x.client_geometry(window) == client, timeout=5)
+        self.assertTrue(seen, f"Windows has the client at {client}, X at {self.x.client_geometry(window)}")
         # Landed, not passing by: the program corrects a miss a quarter second after the
         # window stops moving, so by now any correction would show.
         time.sleep(SETTLE_SECONDS)
-        self.assertEqual(self.rects(), (frame, client), "the window moved on after landing")
+        self.assertEqual(wait_for(self.rects, timeout=5), (frame, client), "the window moved on after landing")
         return frame, client
 
     def expect_picture(self, client):
