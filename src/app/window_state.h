@@ -32,7 +32,7 @@ class WindowState {
   int windowHeight;
 
  private:
-  WindowRequest beginChange(const WindowLook& look, long long nowMs);
+  WindowRequest beginChange(const WindowLook& look, bool windowIsTheUsers, long long nowMs);
   WindowRequest verify(const WindowLook& look, long long nowMs);
   WindowRequest place(int x, int y, int width, int height, const WindowLook& look, long long nowMs);
   struct Target {
@@ -40,12 +40,17 @@ class WindowState {
   };
   Target target(const WindowLook& look) const;
   bool onTarget(const WindowLook& look) const;
+  bool stateReached(const WindowLook& look) const;
   bool landed(const WindowLook& look, long long nowMs) const;
 
-  int presses;       // F11 presses not yet taken into account
-  bool asked;        // the state last asked of the window system
-  bool changing;     // asked, and not yet seen where it landed
-  bool followsLook;  // the last change was seen to land, so a look tells the real state
+  int presses;           // F11 presses not yet taken into account
+  bool asked;            // the state last asked of the window system
+  bool changing;         // asked, and not yet seen where it landed
+  bool reachedInChange;  // the state asked has been seen in this change
+  bool trustedChange;    // begun with no earlier request possibly still under way
+  bool givenUp;          // a change was given up on, and no look has held still since
+  bool followsLook;      // the last change was seen to land, so a look tells the real state
+  bool managerRestores;  // full screen was entered from outside: leaving it is the manager's
   long long changeStartMs;
   int placeRequests;  // position requests made in this change
   int requestX;       // the last of them

@@ -122,11 +122,10 @@ WindowLook lookAtWindow() {
     look.decorationLeft = static_cast<int>(extents[0]);
     look.decorationTop = static_cast<int>(extents[2]);
   } else {
-    int frameX = 0, frameY = 0, clientX = 0, clientY = 0;
+    int frameX = 0, frameY = 0;
     absoluteOrigin(display, topLevelAncestor(display, window), &frameX, &frameY);
-    absoluteOrigin(display, window, &clientX, &clientY);
-    look.decorationLeft = clientX - frameX;
-    look.decorationTop = clientY - frameY;
+    look.decorationLeft = look.clientX - frameX;
+    look.decorationTop = look.clientY - frameY;
   }
 
   look.managerKeepsFullScreen = managerKeepsFullScreen(display);

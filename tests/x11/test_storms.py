@@ -10,6 +10,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS  # noqa: E402
+
+CREATED = (100, 100, 640, 480)
 
 PRESSES = 1000
 # Sizes a user dragging a corner wildly passes through, the degenerate ones among them.
@@ -33,6 +36,20 @@ class StormTest(SessionTestCase):
     def windowed(self):
         return self.x.windowed_geometry(self.window)
 
+    def expect_created_window(self):
+        """The window as created, as far as the manager leaves that to the program: a
+        tiling manager's tile, where it stays; weston's place with the created size."""
+        if MANAGER_TILES:
+            self.assertTrue(wait_for(lambda: self.x.client_geometry(self.window) != FULL_SCREEN))
+            time.sleep(0.5)
+            tile = self.windowed()
+            time.sleep(0.5)
+            self.expect_geometry(tile, self.windowed)
+        elif MANAGER_PLACES:
+            self.expect_geometry(CREATED[2:], lambda: self.windowed()[2:])
+        else:
+            self.expect_geometry(CREATED, self.windowed)
+
     def expect_geometry(self, expected, measure=None, timeout=20):
         measure = measure or (lambda: self.x.client_geometry(self.window))
         self.assertTrue(wait_for(lambda: measure() == expected, timeout=timeout),
@@ -43,6 +60,8 @@ class StormTest(SessionTestCase):
     def expect_picture(self, width, height):
         """The client area shows the scene at its size, judged at pixels whose coverage
         stays the same over the time the screenshot may have been taken."""
+        if not SCREENSHOTS:
+            return
         time.sleep(0.3)  # a frame at this size has surely been swapped
         left, top, _, _ = self.x.client_geometry(self.window)
         before = (time.monotonic() - self.started) * 1000 - 150
@@ -56,24 +75,24 @@ class StormTest(SessionTestCase):
             self.assertEqual(colour, expected, f"client pixel ({px}, {py})")
 
     def test_a_thousand_f11_presses(self):
-        self.x.focus(self.window)
         for burst in range(PRESSES // 100):
-            self.x.run("xdotool", "key", "--delay", "2", *["F11"] * 100, check=True)
+            self.x.key(self.window, *["F11"] * 100, delay=2)
             self.assertIsNone(self.program.poll(), f"the program ended after {burst * 100 + 100} presses")
         # An even number of presses: full screen again, then one more gives the created window.
         self.expect_geometry(FULL_SCREEN)
         time.sleep(1)
         self.expect_geometry(FULL_SCREEN)
         self.x.key(self.window, "F11")
-        self.expect_geometry((100, 100, 640, 480), self.windowed)
-        self.expect_picture(640, 480)
+        self.expect_created_window()
+        self.expect_picture(*self.x.client_geometry(self.window)[2:])
         self.x.key(self.window, "F11")
         self.expect_geometry(FULL_SCREEN)
         self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
 
+    @unittest.skipIf(MANAGER_TILES, "a tiled window's size is the tiling's: i3 ignores resizes")
     def test_resize_storm_down_to_a_pixel(self):
         self.x.key(self.window, "F11")
-        self.expect_geometry((100, 100, 640, 480), self.windowed)
+        self.expect_created_window()
         for width, height in STORM_SIZES:
             self.x.run("xdotool", "windowsize", self.window, str(width), str(height), check=True)
         self.assertIsNone(self.program.poll(), "the program ended")

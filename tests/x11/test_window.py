@@ -1,5 +1,6 @@
 """The real program under Xvfb, with the window manager named by TUMBLE_WM (none when
-unset): full screen at start, exact F11 round trips, exit paths and ignored input."""
+unset): full screen at start, exact F11 round trips, full screen changed from outside,
+an iconic start, a resized screen, exit paths and ignored input."""
 
 import os
 import sys
@@ -8,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS  # noqa: E402
 
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
@@ -41,7 +43,20 @@ class WindowTest(SessionTestCase):
         return (x, y), (width, height)
 
     def expect_windowed(self, window, frame, size):
-        seen = wait_for(lambda: self.windowed_geometry(window) == (frame, size), timeout=10)
+        """Out of full screen with the frame at frame and the client of size, as far as
+        the manager leaves those to the program; under a tiling manager, back in the tile
+        it gave the first time, and left there."""
+        if MANAGER_TILES:
+            if not hasattr(self, "tile"):
+                left = wait_for(lambda: self.x.client_geometry(window) != FULL_SCREEN, timeout=10)
+                self.assertTrue(left, "the window stayed full screen")
+                time.sleep(0.5)
+                self.tile = self.windowed_geometry(window)
+            frame, size = self.tile
+        measure = ((lambda: self.windowed_geometry(window)[1]) if MANAGER_PLACES else
+                   (lambda: self.windowed_geometry(window)))
+        expected = size if MANAGER_PLACES else (frame, size)
+        seen = wait_for(lambda: measure() == expected, timeout=10)
         self.assertTrue(seen, f"expected frame at {frame} with client {size}, "
                               f"got {self.windowed_geometry(window)}")
 
@@ -54,6 +69,8 @@ class WindowTest(SessionTestCase):
         self.assertEqual((out, err), ("", ""), "the program printed something")
 
     def expect_scene_drawn(self):
+        if not SCREENSHOTS:
+            return None
         time.sleep(0.5)  # until a frame at the current size has surely been swapped
         shot = self.x.screenshot()
         # The squares all pass through the centre; the corners of a wide screen stay clear.
@@ -74,6 +91,8 @@ class WindowTest(SessionTestCase):
         self.x.key(window, "Escape")
         self.expect_exit(0)
 
+    @unittest.skipIf(MANAGER_TILES, "a tiled window's place and size are the tiling's: "
+                                    "i3 ignores the user's move and resize requests")
     def test_full_screen_again_saves_where_the_user_left_the_window(self):
         window = self.start()
         self.x.key(window, "F11")
@@ -81,7 +100,7 @@ class WindowTest(SessionTestCase):
         self.x.run("xdotool", "windowsize", window, "500", "360", check=True)
         self.x.run("xdotool", "windowmove", window, "300", "200", check=True)
         moved = wait_for(lambda: self.windowed_geometry(window)[1] == (500, 360) and
-                         self.windowed_geometry(window)[0] != CREATED_FRAME)
+                         (MANAGER_PLACES or self.windowed_geometry(window)[0] != CREATED_FRAME))
         self.assertTrue(moved, "the window did not take the user's move")
         time.sleep(0.3)
         frame, size = self.windowed_geometry(window)
@@ -98,6 +117,8 @@ class WindowTest(SessionTestCase):
 
     @unittest.skipUnless(WINDOW_MANAGER, "closing through a window manager needs one")
     def test_closing_through_the_window_manager_ends_with_status_zero(self):
+        if not self.x.supports("_NET_CLOSE_WINDOW"):
+            self.skipTest(f"{WINDOW_MANAGER} offers no _NET_CLOSE_WINDOW to close a window with")
         window = self.start()
         self.x.run("wmctrl", "-i", "-c", window, check=True)
         self.expect_exit(0)
@@ -106,12 +127,14 @@ class WindowTest(SessionTestCase):
         window = self.start("--no-such-option", "extra")
         self.x.key(window, "F11")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
-        x, y, width, height = self.x.client_geometry(window)
-        middle = (str(x + width // 2), str(y + height // 2))
-        self.x.run("xdotool", "mousemove", *middle, "click", "1", "click", "3", check=True)
-        self.x.run("xdotool", "mousedown", "1", "mousemove", str(x + 20), str(y + 20),
-                   "mouseup", "1", check=True)
-        self.x.run("xdotool", "mousemove", *middle, "mousemove", str(x + 5), str(y + 5), check=True)
+        if POINTER:
+            x, y, width, height = self.x.client_geometry(window)
+            middle = (str(x + width // 2), str(y + height // 2))
+            self.x.run("xdotool", "mousemove", *middle, "click", "1", "click", "3", check=True)
+            self.x.run("xdotool", "mousedown", "1", "mousemove", str(x + 20), str(y + 20),
+                       "mouseup", "1", check=True)
+            self.x.run("xdotool", "mousemove", *middle, "mousemove", str(x + 5), str(y + 5),
+                       check=True)
         self.x.key(window, "F1", "F2", "F12", "Left", "Right", "Up", "Down", "a", "q", "x",
                    "space", "Return")
         time.sleep(0.5)
@@ -121,10 +144,100 @@ class WindowTest(SessionTestCase):
         self.expect_full_screen(window)
         # Frames keep coming: the turning picture differs a moment later.
         first = self.expect_scene_drawn()
-        time.sleep(0.3)
-        self.assertNotEqual(first.rgb, self.x.screenshot().rgb, "the picture stopped turning")
+        if first:
+            time.sleep(0.3)
+            self.assertNotEqual(first.rgb, self.x.screenshot().rgb, "the picture stopped turning")
         self.x.key(window, "Escape")
         self.expect_exit(0)
+
+    @unittest.skipUnless(MANAGER_PLACES, "this manager lets a window ask for its place")
+    def test_weston_ignores_position_requests(self):
+        window = self.start()
+        self.x.key(window, "F11")
+        self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
+        time.sleep(0.5)
+        before = self.windowed_geometry(window)
+        self.x.run("xdotool", "windowmove", window, "300", "200", check=True)
+        time.sleep(1)  # long enough for any manager to have answered
+        self.assertEqual(self.windowed_geometry(window), before,
+                         "weston now takes position requests: check the window's place there too")
+
+    def is_full_screen(self, window):
+        return self.x.client_geometry(window) == FULL_SCREEN
+
+    def settled_windowed_geometry(self, window):
+        """The windowed geometry once the manager has finished changing it."""
+        self.assertTrue(wait_for(lambda: not self.is_full_screen(window)), "still full screen")
+        time.sleep(0.5)
+        return self.windowed_geometry(window)
+
+    @unittest.skipUnless(WINDOW_MANAGER and WINDOW_MANAGER != "twm",
+                         "only a manager that keeps full screen can change it from outside")
+    def test_full_screen_changed_from_outside_then_one_f11_changes_it_back(self):
+        window = self.start()
+        self.x.run("wmctrl", "-i", "-r", window, "-b", "remove,fullscreen", check=True)
+        # Where the manager put the window is where the user found it; F11 comes back there.
+        frame, size = self.settled_windowed_geometry(window)
+        self.x.key(window, "F11")
+        self.expect_full_screen(window)
+        self.x.key(window, "F11")
+        self.expect_windowed(window, frame, size)
+        frame, size = self.settled_windowed_geometry(window)
+        self.x.run("wmctrl", "-i", "-r", window, "-b", "add,fullscreen", check=True)
+        self.expect_full_screen(window)
+        # The manager keeps what it took full screen from, and restores that.
+        self.x.key(window, "F11")
+        self.expect_windowed(window, frame, size)
+
+    def test_iconic_start_then_f11_changes_what_the_window_really_is(self):
+        self.program = self.x.launch(PROGRAM, "-iconic")
+        window = self.x.find_window()
+        self.assertIsNotNone(window, "the program's window never appeared")
+        iconic = wait_for(lambda: "Iconic" in self.x.run("xprop", "-id", window, "WM_STATE"), timeout=5)
+        if ICONIFIES:
+            self.assertTrue(iconic, f"the window did not start iconic under {WINDOW_MANAGER}")
+            self.x.run("wmctrl", "-i", "-a", window, check=True)  # the user brings it back
+        shown = wait_for(lambda: "IsViewable" in self.x.run("xwininfo", "-id", window), timeout=10)
+        self.assertTrue(shown, "the window was not shown")
+        time.sleep(1)  # whatever state the manager shows it in, it has settled there
+        was_full_screen = self.is_full_screen(window)
+        self.x.key(window, "F11")
+        if was_full_screen:
+            self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
+        else:
+            self.expect_full_screen(window)
+
+
+# Managers that honour a start iconic; i3 and weston map every window shown, and with
+# no manager nothing keeps a window iconic.
+ICONIFIES = WINDOW_MANAGER not in (None, "i3_floating", "i3_tiled", "weston")
+
+
+@unittest.skipIf(WINDOW_MANAGER, "the screen is the window's to cover only without a manager")
+class ResizedScreenTest(SessionTestCase):
+    """Without a manager the program sizes full screen itself, to the screen as it is."""
+
+    screen = (1920, 1200)
+
+    def test_full_screen_covers_the_screen_after_xrandr_makes_it_smaller_and_larger(self):
+        program = self.x.launch(PROGRAM)
+        try:
+            window = self.x.find_window()
+            self.assertIsNotNone(window, "the program's window never appeared")
+            # A window left larger than the screen still covers it; one left smaller no
+            # longer does, and the next F11 makes it cover the screen.
+            created = (100, 100, 640, 480)
+            for width, height, first, second in ((1280, 1024, created, (0, 0, 1280, 1024)),
+                                                 (1920, 1200, (0, 0, 1920, 1200), created)):
+                self.x.resize_screen(width, height)
+                for expected in (first, second):
+                    self.x.key(window, "F11")
+                    self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == expected),
+                                    f"screen {width}x{height}: expected {expected}, "
+                                    f"got {self.x.client_geometry(window)}")
+        finally:
+            program.kill()
+            program.communicate()
 
 
 if __name__ == "__main__":

@@ -20,6 +20,19 @@ PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
 SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 
+# What a manager decides for itself, so the program neither can nor should:
+# - i3 tiles a window that is not floating; its tile is its place and size.
+MANAGER_TILES = WINDOW_MANAGER == "i3_tiled"
+# - weston 10 ignores the position a managed X window asks for (only the size is taken),
+#   and places it itself; its own restore from full screen moves it 32 pixels up and
+#   left each time. test_window's test_weston_ignores_position_requests
+#   shows the first.
+MANAGER_PLACES = WINDOW_MANAGER == "weston"
+# - Xwayland's root window holds no picture of the windows: xwd cannot read it.
+SCREENSHOTS = WINDOW_MANAGER != "weston"
+# - weston's headless backend has no seat, and moving the pointer there crashed Xwayland.
+POINTER = WINDOW_MANAGER != "weston"
+
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
     """Polls until predicate() returns a true value, which it returns; None on timeout."""
@@ -34,42 +47,96 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
 
 
 class XSession:
-    """Xvfb on a display number of its own, with a window manager if one is named."""
+    """Xvfb on a display number of its own, with a window manager if one is named; or,
+    for "weston", weston's headless compositor with the X server it starts, Xwayland."""
 
-    def __init__(self, window_manager=None):
+    def __init__(self, window_manager=None, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.window_manager = window_manager
         self.home = tempfile.mkdtemp(prefix="tumble-xsession-")
+        self.manager = None
+        self.server = None
+        if window_manager == "weston":
+            self._start_weston(screen)
+            return
         read_fd, write_fd = os.pipe()
+        # -noreset also keeps modes added with xrandr between its short-lived clients.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-noreset", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
+             "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
         if not number:
             raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.manager = None
+        self._use_display(":" + number)
         if window_manager:
             self._start_window_manager(window_manager)
 
+    def _use_display(self, display):
+        self.display = display
+        # A private home: the managers' settings and configuration are read from there.
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=self.home)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
     def _start_window_manager(self, name):
+        xfwm4 = ["dbus-run-session", "--", "xfwm4", "--sm-client-disable"]
         command = {
             "openbox": ["openbox", "--sm-disable"],
             "fluxbox": ["fluxbox"],
-            "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+            "xfwm4": xfwm4 + ["--compositor=off"],
+            "xfwm4_compositor": xfwm4 + ["--compositor=on"],
+            # Its default: compositing on.
+            "metacity": ["dbus-run-session", "--", "metacity", "--sm-disable"],
+            "twm": ["twm"],
+            "i3_floating": ["i3", "-c", self._i3_config()],
+            "i3_tiled": ["i3", "-c", self._i3_config()],
         }[name]
         self.manager = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
-        if not wait_for(self._manager_ready, timeout=20):
+        ready = self._twm_ready if name == "twm" else self._manager_ready
+        if not wait_for(ready, timeout=20):
             raise RuntimeError(f"{name} did not take over the screen")
         time.sleep(0.5)  # let it finish setting up before clients arrive
 
+    def _i3_config(self):
+        """A minimal configuration: no bar."""
+        path = os.path.join(self.home, "i3.config")
+        with open(path, "w") as f:
+            f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        return path
+
     def _manager_ready(self):
         return "window id #" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+
+    def _twm_ready(self):
+        # twm sets no EWMH property; its own windows under the root show it has started.
+        return re.search(r"^\s+[1-9]\d* child", self.run("xwininfo", "-root", "-children"), re.M)
+
+    def _start_weston(self, screen):
+        log = os.path.join(self.home, "weston.log")
+        env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=self.home)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.manager = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--xwayland", f"--width={screen[0]}",
+             f"--height={screen[1]}", "--idle-time=0", "--socket=tumble-wayland", f"--log={log}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def display():
+            with open(log) if os.path.exists(log) else open(os.devnull) as f:
+                found = re.search(r"xserver listening on display (:\d+)", f.read())
+            return found and found.group(1)
+        number = wait_for(display, timeout=20)
+        if not number:
+            raise RuntimeError("weston did not start its X server")
+        self._use_display(number)
+        # Xwayland starts with its first client, and weston's window manager with it.
+        if not wait_for(self._manager_ready, timeout=20):
+            raise RuntimeError("weston's window manager did not start")
+        time.sleep(0.5)
 
     def close(self):
         for process in (self.manager, self.server):
@@ -113,10 +180,17 @@ class XSession:
                 if "user specified size: 640 by 480" in hints:
                     return window
             return None
-        return wait_for(search, timeout)
+        window = wait_for(search, timeout)
+        if window and self.window_manager == "i3_floating":
+            wait_for(lambda: "IsViewable" in self.run("xwininfo", "-id", window))
+            # A window that starts full screen is tiled whatever the rules say; the user
+            # floats it, as with i3's floating toggle.
+            self.run("i3-msg", f"[id={window}] floating enable", check=True)
+        return window
 
     def client_geometry(self, window):
-        """(x, y, width, height) of the client area on the screen."""
+        """(x, y, width, height) of the client area on the screen (xwininfo gives the
+        outer corner, X border included; the program's window has none)."""
         info = self.run("xwininfo", "-id", window)
         def field(name):
             return int(re.search(name + r":\s+(-?\d+)", info).group(1))
@@ -129,25 +203,73 @@ class XSession:
         numbers = re.findall(r"-?\d+", text.split("=", 1)[1]) if "=" in text else []
         return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
 
+    def top_level(self, window):
+        """The ancestor just below the root: the manager's frame window, or the window."""
+        while True:
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)",
+                               self.run("xwininfo", "-children", "-id", window)).group(1)
+            if "(the root window)" in self.run("xwininfo", "-id", parent):
+                return window
+            window = parent
+
+    def decoration(self, window):
+        """(left, top) of the visible frame around the client: the manager's own word where
+        it gives it, since a compositing manager's frame window also holds shadows; else the
+        frame window's outer corner, X border included."""
+        text = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+        if "=" in text:
+            left, _, top, _ = self.frame_extents(window)
+            return left, top
+        frame_x, frame_y, _, _ = self.client_geometry(self.top_level(window))
+        x, y, _, _ = self.client_geometry(window)
+        return x - frame_x, y - frame_y
+
     def windowed_geometry(self, window):
         """(frame x, frame y, client width, client height): what leaving full screen restores."""
         x, y, width, height = self.client_geometry(window)
-        left, _, top, _ = self.frame_extents(window)
+        left, top = self.decoration(window)
         return x - left, y - top, width, height
+
+    def resize_screen(self, width, height):
+        """Sets the screen to a mode of that size, as a user's xrandr -s does (Xvfb's
+        screen can shrink from its start-up size and grow back, not beyond)."""
+        name = f"{width}x{height}"
+        output = re.search(r"^(\S+) connected", self.run("xrandr"), re.M).group(1)
+        if not re.search(rf"^\s+{name}\s", self.run("xrandr"), re.M):
+            # Timings do not matter to a virtual screen; only the size does.
+            self.run("xrandr", "--newmode", name, "60", str(width), str(width + 8), str(width + 16),
+                     str(width + 24), str(height), str(height + 1), str(height + 2), str(height + 3),
+                     check=True)
+            self.run("xrandr", "--addmode", output, name, check=True)
+        self.run("xrandr", "--output", output, "--mode", name, check=True)
+
+    def supports(self, atom):
+        """Whether the window manager lists the EWMH atom as supported."""
+        return atom in self.run("xprop", "-root", "_NET_SUPPORTED")
 
     # --- input ---
 
     def focus(self, window):
+        if self.window_manager == "weston":
+            return  # no seat: keys go to the window directly
         # Without a window manager focus follows the pointer, so put it there too.
         x, y, w, h = self.client_geometry(window)
         self.run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
         self.run("xdotool", "windowfocus", "--sync", window)
 
-    def key(self, window, *keys):
+    def key(self, window, *keys, delay=None):
+        """Presses the keys in turn, delay milliseconds apart when given."""
+        spacing = ["--delay", str(delay)] if delay is not None else []
+        if self.window_manager == "weston":
+            # Its headless backend has no seat, so only a key sent to the window arrives.
+            # xdotool's status is not to be trusted here: it fails on asking for the focus,
+            # which Xwayland reports as PointerRoot, after the keys went out.
+            self.run("xdotool", "key", "--window", window, *spacing, *keys)
+            return
         self.focus(window)
         # A plain key to the focused window: sending to a window that then closes
         # would leave the key down in the server.
-        self.run("xdotool", "key", *keys, check=True)
+        self.run("xdotool", "key", *spacing, *keys, check=True)
 
     # --- looking ---
 
@@ -161,9 +283,11 @@ class SessionTestCase(unittest.TestCase):
 
     window_manager = WINDOW_MANAGER
 
+    screen = (SCREEN_WIDTH, SCREEN_HEIGHT)
+
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(cls.window_manager)
+        cls.x = XSession(cls.window_manager, cls.screen)
 
     @classmethod
     def tearDownClass(cls):
