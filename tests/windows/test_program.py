@@ -87,9 +87,12 @@ class WineProgramTest(unittest.TestCase):
         return tuple(numbers[:4]), tuple(numbers[4:])
 
     def expect_rects(self, wanted, what):
-        seen = wait_for(lambda: (lambda r: r and wanted(*r))(self.rects()), timeout=10, interval=0.1)
-        self.assertTrue(seen, f"{what}: frame and client are {self.rects()}")
-        return self.rects()
+        def matching():
+            rects = self.rects()
+            return rects if rects and wanted(*rects) else None
+        rects = wait_for(matching, timeout=10, interval=0.1)
+        self.assertIsNotNone(rects, f"{what}: frame and client are {self.rects()}")
+        return rects
 
     def expect_full_screen(self, window):
         self.expect_rects(lambda frame, client: frame == client == FULL_SCREEN, "not full screen")
@@ -117,9 +120,14 @@ class WineProgramTest(unittest.TestCase):
     def expect_picture(self, client):
         """Grey corners and the sample's black centre, the texel all three squares share."""
         x, y, width, height = client
-        shot = wait_for(lambda: (lambda s: s if self.near(s.pixel(x + width // 2, y + height // 2), BLACK)
-                                 else None)(self.x.screenshot()), timeout=5)
-        self.assertIsNotNone(shot, "the centre never showed the texture")
+        centre = (x + width // 2, y + height // 2)
+
+        def textured():
+            # The screen shows the previous size's frame until one at this size is swapped.
+            shot = self.x.screenshot()
+            return shot if self.near(shot.pixel(*centre), BLACK) else None
+        shot = wait_for(textured, timeout=5)
+        self.assertIsNotNone(shot, f"the centre {centre} never showed the texture")
         for corner in ((x + 2, y + 2), (x + width - 3, y + 2), (x + 2, y + height - 3),
                        (x + width - 3, y + height - 3)):
             self.assertTrue(self.near(shot.pixel(*corner), GREY), f"{corner}: {shot.pixel(*corner)}")
