@@ -15,7 +15,8 @@ bool sameLook(const WindowLook& a, const WindowLook& b) {
          a.fullScreenState == b.fullScreenState;
 }
 
-// A position request the manager has not answered within this time is taken as refused.
+// A position request that has not moved the window within this time has been answered
+// where the window stands (or not at all).
 constexpr long long unansweredRequestMs = 1000;
 
 }  // namespace

@@ -23,8 +23,6 @@ class WindowState {
   bool busy() const;
   WindowRequest update(const WindowLook& look, long long nowMs);
 
-  static bool isFullScreen(const WindowLook& look);
-
   bool fullScreen;  // what the user last asked for
   int windowX;      // frame origin, decoration included, to go back to
   int windowY;
@@ -32,6 +30,7 @@ class WindowState {
   int windowHeight;
 
  private:
+  static bool isFullScreen(const WindowLook& look);
   WindowRequest beginChange(const WindowLook& look, bool windowIsTheUsers, long long nowMs);
   WindowRequest verify(const WindowLook& look, long long nowMs);
   WindowRequest place(int x, int y, int width, int height, const WindowLook& look, long long nowMs);
