@@ -5,7 +5,7 @@
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
 
-#include <GL/freeglut.h>
+#include "app/glut.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "app/window_state.h"
-
-#include <GL/gl.h>
+#include "texture/opengl.h"
 
 class DemoApp {
  public:

@@ -5,7 +5,7 @@
 //   Esc  quit
 #include "app/demo_app.h"
 
-#include <GL/freeglut.h>
+#include "app/glut.h"
 
 DemoApp* theApp;
 float frameIntervalMs = 5.0f;

@@ -2,7 +2,7 @@
 // an alpha BMP (opacity taken from its red channel).
 #pragma once
 
-#include <GL/gl.h>
+#include "texture/opengl.h"
 
 #include "texture/rgb_image.h"
 

@@ -1,8 +1,10 @@
 // composite_texture_test.cpp: RGBA composition of colour and alpha pictures,
 // and the guarded load that stays silent about missing files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -283,6 +285,8 @@ TEST(LoadBitmapFile, MissingFileGivesNullSilently) {
   EXPECT_EQ(read.stderrText, "");
 }
 
+// File modes and FIFOs are POSIX's; Windows has neither.
+#ifndef _WIN32
 TEST(LoadBitmapFile, UnreadableFileGivesNullSilently) {
   // Like a missing file: fopen cannot open it, so nothing is said.
   if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
@@ -310,6 +314,8 @@ TEST(LoadBitmapFile, OnlyRegularFilesAreRead) {
   std::remove(fifo.c_str());
   rmdir(folder.c_str());
 }
+
+#endif  // _WIN32
 
 TEST(LoadBitmapFile, CorruptFileGivesNullAndOneLineNamingIt) {
   std::string text = "this is a text file, not a picture, though it is long enough to be one\n";

@@ -1,0 +1,47 @@
+// The window seam on Win32: the window of the current GL context is the GLUT window.
+// freeglut's own full screen serves here: on Windows it sets the state rather than
+// toggling it, covers the monitor from its origin, and puts back the frame position and
+// client size it saved, all within one turn of the event loop.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include "app/window_system.h"
+
+#include "app/glut.h"
+
+WindowLook lookAtWindow() {
+  WindowLook look{};
+  HDC context = wglGetCurrentDC();
+  HWND window = context ? WindowFromDC(context) : nullptr;
+  RECT frame, client;
+  POINT origin = {0, 0};
+  if (!window || !GetWindowRect(window, &frame) || !GetClientRect(window, &client) ||
+      !ClientToScreen(window, &origin))
+    return look;
+  look.clientX = origin.x;
+  look.clientY = origin.y;
+  look.width = client.right;
+  look.height = client.bottom;
+  look.decorationLeft = origin.x - frame.left;
+  look.decorationTop = origin.y - frame.top;
+
+  // The monitor the window is on, as full screen covers it.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    look.screenWidth = monitor.rcMonitor.right - monitor.rcMonitor.left;
+    look.screenHeight = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
+  }
+  // No window manager to ask: the toolkit restyles and places the window itself.
+  look.managerKeepsFullScreen = true;
+  look.fullScreenState = glutGet(GLUT_FULL_SCREEN) != 0;
+  return look;
+}
+
+void requestFullScreenState(bool fullScreen) {
+  if (fullScreen)
+    glutFullScreen();
+  else
+    glutLeaveFullScreen();
+}

@@ -1,0 +1,173 @@
+"""The real tumble.exe under Wine, on a private Xvfb with no window manager: full screen
+from 0,0 at start, F11 round trips that restore the frame Windows reports exactly, the
+picture on the screen, and Esc ending it silently with status 0."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
+
+WINDOW_RECT = os.environ.get("TUMBLE_WINDOW_RECT", "window_rect.exe")
+CREATED_FRAME = (100, 100)
+CREATED_SIZE = (640, 480)
+GREY, BLACK = (128, 128, 128), (0, 0, 0)
+# The clear colour is 0.5 and the texel at the centre opaque black, both exact in 8 bits
+# but for the rounding of 0.5 to 127 or 128; two steps leave room for that and no more.
+TOLERANCE = 2
+SETTLE_SECONDS = 0.6
+# freeglut cannot open a device context by the name in DISPLAY, which Wine passes on;
+# it says so and carries on. That is the toolkit's line, not the program's.
+TOOLKIT_NOISE = ("CreateDC failed", "bad '-display' parameter")
+
+
+class WineProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if "WINEPREFIX" not in os.environ:
+            raise unittest.SkipTest("WINEPREFIX is not set; scripts/windows/test prepares one")
+        cls.x = XSession(None)
+        # Wine's desktop process belongs to the display it was first started on, so
+        # this session gets a wineserver of its own (ctest runs this test alone).
+        cls.wine("wineserver", "-k")
+        cls.wine("wineserver", "-w")
+        cls.wine("wineserver", "-p")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine("wineserver", "-k")
+        cls.x.close()
+
+    @classmethod
+    def wine(cls, *command):
+        # Into files, never pipes: Wine's background services keep a pipe open after
+        # the command has ended.
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(command, env=cls.x.env, stdout=out, stderr=subprocess.STDOUT,
+                                    timeout=60)
+            out.seek(0)
+            return result.returncode, out.read().decode(errors="replace")
+
+    def setUp(self):
+        self.out = tempfile.TemporaryFile()
+        self.err = tempfile.TemporaryFile()
+        self.program = subprocess.Popen(["wine", PROGRAM], cwd=SAMPLES, env=self.x.env,
+                                        stdout=self.out, stderr=self.err)
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        self.out.close()
+        self.err.close()
+
+    def find_window(self):
+        """The X window Wine made for the program's window (not its input-method one)."""
+        def search():
+            tree = self.x.run("xwininfo", "-root", "-tree")
+            for line in tree.splitlines():
+                if '("tumble.exe" "tumble.exe")' in line and "Default IME" not in line:
+                    return line.split()[0]
+            return None
+        return wait_for(search, timeout=20)
+
+    def rects(self):
+        """(frame x, y, width, height), (client x, y, width, height) as Windows has them."""
+        status, text = self.wine("wine", WINDOW_RECT)
+        lines = [line.split() for line in text.splitlines() if line.startswith("frame ")]
+        if status != 0 or not lines or len(lines[0]) != 10:
+            print(f"window_rect: status {status}: {text!r}", file=sys.stderr)
+            return None
+        fields = lines[0]
+        numbers = [int(n) for n in fields[1:5] + fields[6:10]]
+        return tuple(numbers[:4]), tuple(numbers[4:])
+
+    def expect_rects(self, wanted, what):
+        def matching():
+            rects = self.rects()
+            return rects if rects and wanted(*rects) else None
+        rects = wait_for(matching, timeout=10, interval=0.1)
+        self.assertIsNotNone(rects, f"{what}: frame and client are {self.rects()}")
+        return rects
+
+    def expect_full_screen(self, window):
+        self.expect_rects(lambda frame, client: frame == client == FULL_SCREEN, "not full screen")
+        # Without a window manager the X window is the client area alone; Wine sizes
+        # it a moment after Windows has the new rectangle.
+        seen = wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=5)
+        self.assertTrue(seen, f"the X window is at {self.x.client_geometry(window)}")
+
+    def expect_windowed(self, window):
+        frame, client = self.expect_rects(
+            lambda frame, client: frame[:2] == CREATED_FRAME and client[2:] == CREATED_SIZE,
+            f"expected the frame at {CREATED_FRAME} with a {CREATED_SIZE} client area")
+        # The frame holds the client area, and the X server shows the client where Windows says.
+        self.assertTrue(frame[0] <= client[0] and frame[1] <= client[1] and
+                        client[0] + client[2] <= frame[0] + frame[2] and
+                        client[1] + client[3] <= frame[1] + frame[3], (frame, client))
+        seen = wait_for(lambda: self.x.client_geometry(window) == client, timeout=5)
+        self.assertTrue(seen, f"Windows has the client at {client}, X at {self.x.client_geometry(window)}")
+        # Landed, not passing by: the program corrects a miss a quarter second after the
+        # window stops moving, so by now any correction would show.
+        time.sleep(SETTLE_SECONDS)
+        self.assertEqual(wait_for(self.rects, timeout=5), (frame, client), "the window moved on after landing")
+        return frame, client
+
+    def expect_picture(self, client):
+        """Grey corners and the sample's black centre, the texel all three squares share."""
+        x, y, width, height = client
+        centre = (x + width // 2, y + height // 2)
+
+        def textured():
+            # The screen shows the previous size's frame until one at this size is swapped.
+            shot = self.x.screenshot()
+            return shot if self.near(shot.pixel(*centre), BLACK) else None
+        shot = wait_for(textured, timeout=5)
+        self.assertIsNotNone(shot, f"the centre {centre} never showed the texture")
+        for corner in ((x + 2, y + 2), (x + width - 3, y + 2), (x + 2, y + height - 3),
+                       (x + width - 3, y + height - 3)):
+            self.assertTrue(self.near(shot.pixel(*corner), GREY), f"{corner}: {shot.pixel(*corner)}")
+
+    @staticmethod
+    def near(observed, expected):
+        return all(abs(a - b) <= TOLERANCE for a, b in zip(observed, expected))
+
+    def expect_silent_exit(self):
+        try:
+            self.program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        self.assertEqual(self.program.returncode, 0)
+        self.out.seek(0)
+        self.err.seek(0)
+        self.assertEqual(self.out.read(), b"")
+        lines = [line for line in self.err.read().decode(errors="replace").splitlines()
+                 if not any(noise in line for noise in TOOLKIT_NOISE)]
+        self.assertEqual(lines, [], "the program printed something")
+
+    def test_full_screen_f11_round_trips_and_escape(self):
+        window = self.find_window()
+        self.assertIsNotNone(window, "the program's window never appeared")
+        self.expect_full_screen(window)
+        self.expect_picture(FULL_SCREEN)
+        first = None
+        for cycle in range(10):
+            self.x.key(window, "F11")
+            frame, client = self.expect_windowed(window)
+            # Every round trip lands on the same rectangles: no drift.
+            if first is None:
+                first = (frame, client)
+                self.expect_picture(client)
+            self.assertEqual((frame, client), first, f"cycle {cycle}")
+            self.x.key(window, "F11")
+            self.expect_full_screen(window)
+        self.x.key(window, "Escape")
+        self.expect_silent_exit()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
