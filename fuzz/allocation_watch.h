@@ -1,5 +1,6 @@
 // allocation_watch.h: measures the heap a stretch of code asks for, so the decoder
-// can be held to a memory budget. Two builds: sanitizer hooks, or glibc malloc replaced.
+// can be held to a memory budget. Three builds: sanitizer hooks, glibc malloc replaced, or
+// the Windows runtime's malloc wrapped.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,5 @@ void startAllocationWatch();
 AllocationPeak stopAllocationWatch();
 
 // The size of a live heap block: exactly what was asked for under the
-// sanitizers, at least that with glibc.
+// sanitizers, at least that with glibc and the Windows runtime.
 size_t allocatedSize(const void* block);

@@ -95,3 +95,5 @@ AllocationPeak stopAllocationWatch() {
   watching = false;
   return peak;
 }
+
+size_t allocatedSize(const void* block) { return _msize(const_cast<void*>(block)); }
