@@ -14,10 +14,15 @@ from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
 
 SOAK_SECONDS = float(os.environ.get("TUMBLE_SOAK_SECONDS", "60"))
-# llvmpipe's worker threads grow their allocator arenas in steps of about 0.5 MiB
-# for the first one to two minutes of drawing (3 MiB in all with 15 threads, 2 MiB
-# with 2), then hold still; the program itself allocates nothing per frame.
+# The driver's resident memory grows in steps of about 0.5 MiB for the first minutes of
+# drawing (3 MiB in all with 15 CPUs, 2 MiB with 2), then holds still; the program itself
+# allocates nothing per frame. The steps end later on a slower machine (past three
+# minutes on 2 busy CPUs), so the warm-up lasts at least WARM_UP_SECONDS and then until
+# the resident size has held still for QUIET_SECONDS, up to MAX_WARM_UP_SECONDS; memory
+# that keeps growing still reaches the measurement and fails it.
 WARM_UP_SECONDS = float(os.environ.get("TUMBLE_SOAK_WARMUP_SECONDS", "150"))
+MAX_WARM_UP_SECONDS = 2.5 * WARM_UP_SECONDS
+QUIET_SECONDS = 30
 FLAT_BYTES = 1 << 20
 # From the moment before exec to the program's own clock starting: loading and linking.
 START_SLACK_MS = 150
@@ -43,7 +48,7 @@ class SoakTest(unittest.TestCase):
                 window = x.find_window()
                 self.assertIsNotNone(window, "the program's window never appeared")
                 self.assertTrue(wait_for(lambda: x.client_geometry(window) == FULL_SCREEN))
-                time.sleep(WARM_UP_SECONDS)
+                self.warm_up(program.pid, started)
                 samples, checked_frames = [], 0
                 end = time.monotonic() + SOAK_SECONDS
                 next_look = time.monotonic()
@@ -69,6 +74,18 @@ class SoakTest(unittest.TestCase):
               f"last {samples[-1] / 2**20:.1f} MiB, spread {growth / 1024:.0f} KiB "
               f"over {len(samples)} samples; {checked_frames + 1} frames judged")
         self.assertLessEqual(growth, FLAT_BYTES)
+
+    def warm_up(self, pid, started):
+        time.sleep(max(0.0, WARM_UP_SECONDS - (time.monotonic() - started)))
+        size, still_since = resident_bytes(pid), time.monotonic()
+        while time.monotonic() - started < MAX_WARM_UP_SECONDS:
+            if time.monotonic() - still_since >= QUIET_SECONDS:
+                break
+            time.sleep(1)
+            now = resident_bytes(pid)
+            if now != size:
+                size, still_since = now, time.monotonic()
+        print(f"\nwarm-up: {time.monotonic() - started:.0f} s")
 
     def expect_picture_on_time(self, x, started):
         before = (time.monotonic() - started) * 1000
