@@ -122,9 +122,8 @@ WindowRequest WindowState::beginChange(const WindowLook& look, bool windowIsTheU
   unchangedSinceMs = nowMs;
   // A manager that keeps full screen also restores the window itself; the result is checked.
   if (look.managerKeepsFullScreen) return {WindowRequest::fullScreenState, fullScreen, 0, 0, 0, 0};
-  if (fullScreen)
-    return place(-look.decorationLeft, -look.decorationTop, look.screenWidth, look.screenHeight, look, nowMs);
-  return place(windowX, windowY, windowWidth, windowHeight, look, nowMs);
+  Target wanted = target(look);
+  return place(wanted.x, wanted.y, wanted.width, wanted.height, look, nowMs);
 }
 
 WindowRequest WindowState::place(int x, int y, int width, int height, const WindowLook& look,
