@@ -1,5 +1,6 @@
-// file_reader_posix.cpp: file reading on POSIX systems, with pread(2) straight
-// into the caller's buffer: no stdio buffer to copy through, and no seeking.
+// file_reader_posix.cpp: file reading on POSIX systems: a read-only mmap(2) of
+// the whole file, or pread(2) straight into the caller's buffer where it cannot
+// be mapped (no stdio buffer to copy through, and no seeking).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>

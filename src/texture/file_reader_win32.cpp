@@ -1,6 +1,7 @@
-// file_reader_win32.cpp: file reading on Windows, with ReadFile at an offset
-// given in an OVERLAPPED record; names are 8-bit strings in the ANSI code page,
-// and the bytes come as stored (no text-mode translation).
+// file_reader_win32.cpp: file reading on Windows: a read-only view of the file
+// (MapViewOfFile), or ReadFile at an offset given in an OVERLAPPED record where it
+// cannot be mapped; names are 8-bit strings in the ANSI code page, and the bytes
+// come as stored (no text-mode translation).
 #include <windows.h>
 
 #include <cstdint>
