@@ -1,6 +1,6 @@
 // allocation_watch.h: measures the heap a stretch of code asks for, so the decoder
-// can be held to a memory budget. Three builds: sanitizer hooks, glibc malloc replaced, or
-// the Windows runtime's malloc wrapped.
+// can be held to a memory budget. The count is allocation_watch.cpp; the heap is seen
+// through the sanitizers' hooks, or by replacing glibc's or the Windows runtime's malloc.
 #pragma once
 
 #include <cstddef>
