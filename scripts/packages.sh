@@ -21,7 +21,21 @@ need_packages() {
   # env carries the setting across sudo, which would drop it; the timeout waits for
   # another installer's lock rather than failing.
   local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q)
-  "${apt[@]}" update >/dev/null
+  # update gives up at once on the package lists' lock, which that timeout does not
+  # cover: try again for as long as install would wait.
+  local log attempt
+  log=$(mktemp)
+  for attempt in $(seq 120); do
+    "${apt[@]}" update >/dev/null 2>"$log" && break
+    if ! grep -q "Could not get lock" "$log" || [ "$attempt" -eq 120 ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    sleep 5
+  done
+  cat "$log" >&2
+  rm -f "$log"
   "${apt[@]}" install -y "${missing[@]}" >/dev/null
 }
 
