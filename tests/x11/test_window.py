@@ -224,6 +224,12 @@ class ResizedScreenTest(SessionTestCase):
         try:
             window = self.x.find_window()
             self.assertIsNotNone(window, "the program's window never appeared")
+            # Full screen on the screen as it starts, before it changes: else the start's
+            # own change could land after the resize, and the window as created pass for
+            # the first F11's.
+            start = (0, 0) + self.screen
+            self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == start),
+                            f"expected full screen {start} at start, got {self.x.client_geometry(window)}")
             # A window left larger than the screen still covers it; one left smaller no
             # longer does, and the next F11 makes it cover the screen.
             created = (100, 100, 640, 480)
