@@ -417,6 +417,18 @@ std::vector<DecodeCase> decodeCases() {
     add("ManyChunks8", paletted(40, 8, palette256(), indices, width, height), width, height,
         lookUp(palette256(), indices));
   }
+  {
+    // Enough 8-bit pixels to go through the table of index pairs, in rows of
+    // odd width: a pixel left over at each row's end, and padding after it.
+    const int width = 1025, height = 512;
+    std::vector<uint32_t> indices(width * height);
+    for (int i = 0; i < width * height; i++) indices[i] = static_cast<uint32_t>(i) * 2654435761u >> 24;
+    add("PairTable8OddWidth", paletted(40, 8, palette256(), indices, width, height), width, height,
+        lookUp(palette256(), indices));
+    BmpLayout topDown = paletted(40, 8, palette256(), topRowFirst(indices, width), width, height);
+    topDown.height = -height;
+    add("PairTable8TopDown", topDown, width, height, lookUp(palette256(), indices));
+  }
   return cases;
 }
 
