@@ -2,8 +2,7 @@
 // the GL itself; the decisions made from the answers live in picture_scaling.h.
 #pragma once
 
-#include <GL/gl.h>
-
+#include "texture/opengl.h"
 #include "texture/picture_scaling.h"
 
 // The internal format of the squares' texture: 4, the classic component count,
