@@ -2,12 +2,11 @@
 #include "app/demo_app.h"
 
 #include "app/clock.h"
+#include "app/frame_loop.h"
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
 
 #include "app/glut.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -105,7 +104,7 @@ void DemoApp::tick() {
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {
-  if (key == escapeKey) exit(0);
+  if (key == escapeKey) endProgram(0);
 }
 
 void DemoApp::special(int key, int, int) {

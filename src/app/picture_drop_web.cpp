@@ -1,0 +1,16 @@
+// Pictures dropped on the page: the page has written them over the program's own files,
+// and the texture is built again from them, as at start.
+#include "app/demo_app.h"
+#include "texture/composite_texture.h"
+
+#include <emscripten.h>
+
+// The squares draw with whatever texture is bound, so the new one takes the old one's
+// place; a colour picture that does not decode leaves them white, as at start.
+extern "C" EMSCRIPTEN_KEEPALIVE void picturesDropped() {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  GLuint texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile);
+  GLuint old = static_cast<GLuint>(previous);
+  if (old != 0 && old != texture) glDeleteTextures(1, &old);
+}
