@@ -6,11 +6,18 @@
 #include <emscripten.h>
 
 // The squares draw with whatever texture is bound, so the new one takes the old one's
-// place; a colour picture that does not decode leaves them white, as at start.
+// place. A colour picture that does not decode leaves no texture, which desktop GL draws
+// as untextured white; WebGL would sample it as black, so texturing is off until the
+// next picture that decodes.
 extern "C" EMSCRIPTEN_KEEPALIVE void picturesDropped() {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   GLuint texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile);
   GLuint old = static_cast<GLuint>(previous);
   if (old != 0 && old != texture) glDeleteTextures(1, &old);
+  if (texture != 0) {
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
 }
