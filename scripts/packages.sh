@@ -43,3 +43,7 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
+# What the web build takes (emscripten brings Node.js where the system has none), and
+# the browser its test drives.
+WEB_PACKAGES=(emscripten)
+BROWSER_PACKAGES=(chromium)
