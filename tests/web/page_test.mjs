@@ -227,6 +227,8 @@ describe('the page', () => {
 
   test('dropped pictures show: a colour picture, then an opacity, then a broken file', async () => {
     const green = [10, 200, 30];
+    // 48 is no power of two: WebGL 1 would draw such a texture black, so it is averaged
+    // down to one; any name but 1024a.bmp is the colour picture.
     await drop('my picture.bmp', uniformBmp24(64, 48, green));
     const canvas = await pixelsOf(page, '#canvas');
     // The origin lies in all three squares, whatever the angle.
