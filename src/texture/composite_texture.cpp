@@ -6,7 +6,8 @@
 
 #include "texture/bmp_decoder.h"
 #include "texture/file_reader.h"
-#include "texture/picture_scaling.h"
+#include "texture/box_filter.h"
+#include "texture/texture_size.h"
 #include "texture/pixel_runs.h"
 #include "texture/texture_limits.h"
 
@@ -57,7 +58,7 @@ bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, 
   return boxScaleRgba(color.width, color.height, rowOf, width, height, rgba);
 }
 
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile) {
+GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
   RgbImage* color = loadBitmapFile(colorFile);
   RgbImage* alpha = loadBitmapFile(alphaFile);
   GLuint name = 0;
@@ -66,9 +67,10 @@ GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // Scaled down where the GL cannot take the picture as it is, rather than left white.
-    TextureSize size =
-        chooseTextureSize(color->width, color->height, currentTextureLimits(), glTakesRgbaTexture);
+    // Scaled down where the GL cannot take the picture as it is (rather than left
+    // white), or where the screen could not show all of it.
+    TextureLimits limits = limitToScreen(currentTextureLimits(), screenSide);
+    TextureSize size = chooseTextureSize(color->width, color->height, limits, glTakesRgbaTexture);
     bool scaled = size.width != color->width || size.height != color->height;
     size_t stagingBytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4;
     unsigned char* staging = static_cast<unsigned char*>(std::malloc(stagingBytes));

@@ -78,6 +78,7 @@ struct LimitCase {
   const char* name;
   int width, height;
   int textureWidth, textureHeight;
+  int screenSide = decoderLimit;  // by default no screen holds the texture back
 };
 
 // Builds the texture from a width x height picture pair and checks the size the GL
@@ -90,7 +91,7 @@ void expectShownAt(const LimitCase& c) {
   writePictures(colorPath, alphaPath, c.width, c.height);
   testApp();
   glBindTexture(GL_TEXTURE_2D, 0);
-  GLuint texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str());
+  GLuint texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str(), c.screenSide);
   std::remove(colorPath.c_str());
   std::remove(alphaPath.c_str());
   ASSERT_NE(texture, 0u);
@@ -116,6 +117,16 @@ TEST(TextureLimits, PicturesTheGlCannotTakeAreScaledDown) {
   for (LimitCase c : {LimitCase{"a quarter too wide", maxSize / 4 * 5, 400, maxSize, 320},
                       LimitCase{"twice too wide", 2 * maxSize, 400, maxSize, 200},
                       LimitCase{"sides no powers of two", 1000, 600, 1000, 600}})
+    expectShownAt(c);
+}
+
+// The texture is no larger than the screen can show: its sides at most the power of
+// two at or above the screen's longer side, the picture's ratio kept; a picture
+// within that keeps its size.
+TEST(TextureLimits, PicturesLargerThanTheScreenCanShowAreScaledDown) {
+  for (LimitCase c : {LimitCase{"wider than 2048 on a 1280 screen", 4000, 1000, 2048, 512, 1280},
+                      LimitCase{"taller than 1024 on a 1024 screen", 500, 2000, 256, 1024, 1024},
+                      LimitCase{"2048 on a 1280 screen", 2048, 800, 2048, 800, 1280}})
     expectShownAt(c);
 }
 
