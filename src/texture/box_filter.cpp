@@ -1,43 +1,31 @@
-// box_filter.cpp: the area-averaging filter that takes a picture down to its
-// texture: an exact 2x2 mean for halving, fixed-point area weights otherwise.
+// box_filter.cpp: the area-averaging filter: fixed-point area weights along each
+// axis, each source row weighted down into per-column sums as it arrives, and
+// those summed across once per output row.
 #include "texture/box_filter.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <memory>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T[]> scratch(size_t count) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
-
-// Each axis's weights are fixed point with this many fraction bits: a weighted sum
-// of 8-bit values along one axis still fits 32 bits, and over both axes 64.
+// Each axis's weights are fixed point with this many fraction bits: the weighted
+// sum of 8-bit values down one output row still fits 32 bits, and over both axes 64.
 constexpr int kWeightBits = 24;
 
-// Along one axis, source pixel i starts in output pixel target[i] and gives it
-// weight[i]; the rest of its share, spill[i], goes to output pixel target[i] + 1.
-// Scaling only down, no source pixel is longer than an output pixel, so it meets
-// at most two.
-struct Axis {
-  std::unique_ptr<int[]> target;
-  std::unique_ptr<uint32_t[]> weight;
-  std::unique_ptr<uint32_t[]> spill;
-};
+template <typename T>
+std::unique_ptr<T[]> scratch(size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
+}  // namespace
 
 // Output pixel j covers [j * source, (j + 1) * source) and source pixel i covers
 // [i * target, (i + 1) * target), both in units of 1 / (source * target) of the
 // axis. A weight is the difference of the rounded cumulative share of its output
 // pixel at the ends of its overlap, so each output pixel's weights sum to exactly
-// one and a flat area stays exactly flat.
-bool makeAxis(int source, int target, Axis& axis) {
+// one. Scaling only down, no source pixel is longer than an output pixel, so it
+// meets at most two.
+bool BoxFilter::makeAxis(int source, int target, Axis& axis) {
   axis.target = scratch<int>(static_cast<size_t>(source));
   axis.weight = scratch<uint32_t>(static_cast<size_t>(source));
   axis.spill = scratch<uint32_t>(static_cast<size_t>(source));
@@ -55,110 +43,71 @@ bool makeAxis(int source, int target, Axis& axis) {
   return true;
 }
 
-// One source row reduced across into width + 1 columns of four weighted channel
-// sums (the last takes only spills of nothing).
-void sumAcross(const unsigned char* row, const Axis& across, int sourceWidth, int width, uint32_t* sums) {
-  std::fill(sums, sums + (static_cast<size_t>(width) + 1) * 4, 0);
-  for (int i = 0; i < sourceWidth; i++, row += 4) {
-    uint32_t* into = sums + static_cast<size_t>(across.target[i]) * 4;
-    uint32_t weight = across.weight[i], spill = across.spill[i];
-    for (int c = 0; c < 4; c++) {
-      into[c] += weight * row[c];
-      into[4 + c] += spill * row[c];
-    }
-  }
+bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
+                      int height, unsigned char* out, size_t outStep) {
+  sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
+  width_ = width, height_ = height, topRowFirst_ = topRowFirst;
+  out_ = out, outStep_ = outStep;
+  sourceRow_ = outRow_ = 0;
+  currentBase_ = nextBase_ = 0;
+  size_t columns = static_cast<size_t>(sourceWidth) * static_cast<size_t>(channels);
+  current_ = scratch<uint32_t>(columns);
+  next_ = scratch<uint32_t>(columns);
+  totals_ = scratch<uint64_t>((static_cast<size_t>(width) + 1) * static_cast<size_t>(channels));
+  return current_ && next_ && totals_ && makeAxis(sourceWidth, width, across_) &&
+         makeAxis(sourceHeight, height, down_);
 }
 
-// Each source row is made and summed across once, then added into the output row
-// it starts in and the one it spills into.
-bool scaleByAreas(int sourceWidth, int sourceHeight, const RgbaRowSource& rowOf, int width, int height,
-                  unsigned char* rgba) {
-  Axis across, down;
-  size_t channels = static_cast<size_t>(width) * 4;
-  auto row = scratch<unsigned char>(static_cast<size_t>(sourceWidth) * 4);
-  auto sums = scratch<uint32_t>(channels + 4);
-  auto totals = scratch<uint64_t>(2 * channels);
-  if (!makeAxis(sourceWidth, width, across) || !makeAxis(sourceHeight, height, down) || !row || !sums ||
-      !totals) {
-    return false;
-  }
-  uint64_t *current = totals.get(), *next = totals.get() + channels;
-  std::fill(current, current + 2 * channels, 0);
-  auto finish = [&](int y) {
-    constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
-    unsigned char* out = rgba + static_cast<size_t>(y) * channels;
-    for (size_t i = 0; i < channels; i++)
-      out[i] = static_cast<unsigned char>((current[i] + half) >> (2 * kWeightBits));
-  };
-  int y = 0;
-  for (int sourceY = 0; sourceY < sourceHeight; sourceY++) {
-    if (down.target[sourceY] != y) {
-      finish(y++);
-      std::swap(current, next);
-      std::fill(next, next + channels, 0);
-    }
-    rowOf(sourceY, row.get());
-    sumAcross(row.get(), across, sourceWidth, width, sums.get());
-    uint64_t weight = down.weight[sourceY], spill = down.spill[sourceY];
-    for (size_t i = 0; i < channels; i++) current[i] += weight * sums[i];
+void BoxFilter::addRow(const unsigned char* row) { addRowWeights(row, 0); }
+
+void BoxFilter::addUniformRow(unsigned char value) { addRowWeights(nullptr, value); }
+
+// Adds the next row, or a uniform one of value where row is null, then finishes
+// the output rows it completes.
+void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
+  if (sourceRow_ >= sourceHeight_) return;
+  if (down_.target[sourceRow_] != outRow_) finishRow();
+  uint32_t weight = down_.weight[sourceRow_], spill = down_.spill[sourceRow_];
+  if (row) {
+    size_t columns = static_cast<size_t>(sourceWidth_) * static_cast<size_t>(channels_);
+    uint32_t* current = current_.get();
+    for (size_t i = 0; i < columns; i++) current[i] += weight * row[i];
     if (spill) {
-      for (size_t i = 0; i < channels; i++) next[i] += spill * sums[i];
+      uint32_t* next = next_.get();
+      for (size_t i = 0; i < columns; i++) next[i] += spill * row[i];
+    }
+  } else {
+    currentBase_ += weight * value;
+    nextBase_ += spill * value;
+  }
+  if (++sourceRow_ == sourceHeight_) finishRow();
+}
+
+// Sums the finished output row's columns across into its pixels, and starts the next.
+void BoxFilter::finishRow() {
+  size_t channels = static_cast<size_t>(channels_);
+  uint64_t* totals = totals_.get();
+  std::fill(totals, totals + (static_cast<size_t>(width_) + 1) * channels, 0);
+  const uint32_t* column = current_.get();
+  for (int i = 0; i < sourceWidth_; i++, column += channels) {
+    uint64_t* into = totals + static_cast<size_t>(across_.target[i]) * channels;
+    uint64_t weight = across_.weight[i], spill = across_.spill[i];
+    for (size_t c = 0; c < channels; c++) {
+      uint64_t sum = column[c] + currentBase_;
+      into[c] += weight * sum;
+      into[channels + c] += spill * sum;
     }
   }
-  finish(y);
-  return true;
-}
-
-// Output pixel x of width is the rounded mean of pixels 2x and 2x + 1 of both rows.
-void averageFour(const unsigned char* bottom, const unsigned char* top, unsigned char* out, size_t width) {
-  size_t x = 0;
-#if defined(__SSE2__)
-  // Four output pixels a step: 16-bit sums of the two rows, then of neighbouring pixels.
-  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-  auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  auto pairs = [&](const unsigned char* b, const unsigned char* t) {
-    __m128i lowB = load(b), highB = load(b + 16), lowT = load(t), highT = load(t + 16);
-    __m128i p01 = _mm_add_epi16(_mm_unpacklo_epi8(lowB, zero), _mm_unpacklo_epi8(lowT, zero));
-    __m128i p23 = _mm_add_epi16(_mm_unpackhi_epi8(lowB, zero), _mm_unpackhi_epi8(lowT, zero));
-    __m128i p45 = _mm_add_epi16(_mm_unpacklo_epi8(highB, zero), _mm_unpacklo_epi8(highT, zero));
-    __m128i p67 = _mm_add_epi16(_mm_unpackhi_epi8(highB, zero), _mm_unpackhi_epi8(highT, zero));
-    __m128i first = _mm_add_epi16(_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23));
-    __m128i second = _mm_add_epi16(_mm_unpacklo_epi64(p45, p67), _mm_unpackhi_epi64(p45, p67));
-    first = _mm_srli_epi16(_mm_add_epi16(first, two), 2);
-    second = _mm_srli_epi16(_mm_add_epi16(second, two), 2);
-    return _mm_packus_epi16(first, second);
-  };
-  for (; x + 4 <= width; x += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), pairs(bottom + x * 8, top + x * 8));
+  int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
+  unsigned char* out = out_ + static_cast<size_t>(y) * static_cast<size_t>(width_) * outStep_;
+  constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
+  for (int x = 0; x < width_; x++, out += outStep_) {
+    for (size_t c = 0; c < channels; c++)
+      out[c] = static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
-#endif
-  for (; x < width; x++) {
-    for (size_t c = 0; c < 4; c++) {
-      size_t s = x * 8 + c;
-      out[x * 4 + c] = static_cast<unsigned char>((bottom[s] + bottom[s + 4] + top[s] + top[s + 4] + 2) >> 2);
-    }
-  }
-}
-
-// Halving both sides, the common case of a picture twice the largest texture.
-bool halve(int sourceWidth, const RgbaRowSource& rowOf, int width, int height, unsigned char* rgba) {
-  size_t rowBytes = static_cast<size_t>(sourceWidth) * 4;
-  auto rows = scratch<unsigned char>(2 * rowBytes);
-  if (!rows) return false;
-  unsigned char *bottom = rows.get(), *top = rows.get() + rowBytes;
-  for (int y = 0; y < height; y++, rgba += static_cast<size_t>(width) * 4) {
-    rowOf(2 * y, bottom);
-    rowOf(2 * y + 1, top);
-    averageFour(bottom, top, rgba, static_cast<size_t>(width));
-  }
-  return true;
-}
-
-}  // namespace
-
-bool boxScaleRgba(int sourceWidth, int sourceHeight, const RgbaRowSource& rowOf, int width, int height,
-                  unsigned char* rgba) {
-  if (sourceWidth == 2 * width && sourceHeight == 2 * height)
-    return halve(sourceWidth, rowOf, width, height, rgba);
-  return scaleByAreas(sourceWidth, sourceHeight, rowOf, width, height, rgba);
+  std::swap(current_, next_);
+  std::fill(next_.get(), next_.get() + static_cast<size_t>(sourceWidth_) * channels, 0);
+  currentBase_ = nextBase_;
+  nextBase_ = 0;
+  outRow_++;
 }
