@@ -11,7 +11,7 @@
 #include "texture/bmp_format.h"
 #include "texture/color_profile.h"
 #include "texture/file_reader.h"
-#include "texture/pixel_runs.h"
+#include "texture/pixel_convert.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "texture/bmp_decoder.h"
 #include "texture/box_filter.h"
 #include "texture/file_reader.h"
-#include "texture/pixel_runs.h"
+#include "texture/pixel_convert.h"
 #include "texture/texture_limits.h"
 #include "texture/texture_size.h"
 

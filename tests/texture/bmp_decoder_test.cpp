@@ -11,6 +11,7 @@
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
 #include "texture/bmp_decoder.h"
+#include "texture/color_profile.h"
 
 namespace {
 
@@ -648,11 +649,7 @@ void expectNear(const RgbImage* image, const std::vector<uint32_t>& want) {
 
 TEST_P(AppliesProfile, OrLeavesThePixelsAsStored) {
   const ProfileCase& c = GetParam();
-#ifdef TUMBLE_APPLIES_PROFILES
-  const std::vector<uint32_t>& want = c.withProfile;
-#else
-  const std::vector<uint32_t>& want = kStoredSwapped;
-#endif
+  const std::vector<uint32_t>& want = kAppliesColorProfiles ? c.withProfile : kStoredSwapped;
   const char* reason = "not set";
   RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
   EXPECT_EQ(reason, nullptr);
