@@ -20,7 +20,7 @@ constexpr uint64_t kMaxInfoHeaderSize = 124;
 constexpr int64_t kMaxSide = 32768;
 // Bytes read from a file are taken in pieces of about this size, small enough
 // to stay in cache while they are converted.
-constexpr uint64_t kPieceBytes = 64 * 1024;
+constexpr uint64_t kPieceBytes = 256 * 1024;
 
 // Where the encoded bytes come from: a buffer in memory or an open file.
 class ByteSource {
@@ -404,11 +404,26 @@ const char* readRows(ByteSource& source, const BmpFormat& format, SrgbConversion
     pairs = static_cast<uint64_t*>(std::malloc(kPalettePairs * sizeof(uint64_t)));
     if (pairs) makePalettePairs(format.palette, pairs);
   }
+  // 24-bit rows without padding are stored as the picture holds them, but for
+  // the byte order: where the taker keeps its rows together they are read
+  // straight into place and turned there, while the piece is in cache.
+  bool inPlace = source.needsBuffer() && format.bitCount == 24 && stride == width * 3 && !rowProfile;
   const char* reason = nullptr;
   for (uint64_t first = 0; first < height; first += rowsPerPiece) {
     uint64_t count = height - first < rowsPerPiece ? height - first : rowsPerPiece;
     // The last row of the file need not carry its padding.
     uint64_t bytes = (count - 1) * stride + payload;
+    int firstY = static_cast<int>(format.topDown ? height - 1 - first : first);
+    unsigned char* place = inPlace ? rows.rowsInPlace(firstY, static_cast<int>(count)) : nullptr;
+    if (place) {
+      if (!source.read(format.pixelOffset + first * stride, place, bytes)) {
+        reason = "cannot read file";
+        break;
+      }
+      bgrToRgb(place, place, static_cast<size_t>(width * count));
+      for (uint64_t i = 0; i < count; i++) rows.rowDone(static_cast<int>(first + i));
+      continue;
+    }
     const unsigned char* piece = source.piece(format.pixelOffset + first * stride, bytes, buffer);
     if (!piece) {
       reason = "cannot read file";
@@ -619,6 +634,7 @@ class WholePicture : public PictureRows {
     // Zeroed memory is asked of the allocator as such, so that rows never
     // painted (of a huge RLE picture, say) cost no time and, mostly, no memory.
     zeroed_ = shape.mayLeaveBlack;
+    topRowFirst_ = shape.topRowFirst;
     image_->width = shape.width;
     image_->height = shape.height;
     image_->data = static_cast<unsigned char*>(zeroed_ ? std::calloc(bytes, 1) : std::malloc(bytes));
@@ -629,11 +645,16 @@ class WholePicture : public PictureRows {
   void blackRow(int y) override {
     if (!zeroed_) std::memset(rowSpace(y), 0, rowBytes_);
   }
+  // Rows bottom row first are kept in file order; top-down ones are not.
+  unsigned char* rowsInPlace(int y, int count) override {
+    return y + count <= image_->height && !topRowFirst_ ? rowSpace(y) : nullptr;
+  }
 
  private:
   RgbImage* image_ = nullptr;
   size_t rowBytes_ = 0;
   bool zeroed_ = false;
+  bool topRowFirst_ = false;
 };
 
 // Opens fileName and decodes it; the reason for a failure, or null.

@@ -27,6 +27,13 @@ class PictureRows {
   virtual void rowDone(int y) = 0;
   // Row y is all black; nothing was written for it.
   virtual void blackRow(int y) = 0;
+  // Where the taker keeps count rows from y (in the file's order) one after
+  // another, as rowSpace would give them, or null; then the decoder may read
+  // them from the file straight into place and convert them there.
+  virtual unsigned char* rowsInPlace(int y, int count) {
+    (void)y, (void)count;
+    return nullptr;
+  }
 };
 
 // Decodes a whole BMP file held in memory into rows. True once every row has
