@@ -43,6 +43,14 @@ bool BoxFilter::makeAxis(int source, int target, Axis& axis) {
   return true;
 }
 
+int BoxFilter::powerOfTwoFactor(int source, int target) {
+  if (source % target != 0) return 0;
+  int factor = source / target, shift = 0;
+  while ((1 << shift) < factor) shift++;
+  // A plain sum of 8-bit values down the rows must fit 16 bits.
+  return (1 << shift) == factor && shift > 0 && shift <= 8 ? shift : 0;
+}
+
 bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
                       int height, unsigned char* out, size_t outStep) {
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
@@ -51,8 +59,14 @@ bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topR
   sourceRow_ = outRow_ = 0;
   currentBase_ = nextBase_ = 0;
   size_t columns = static_cast<size_t>(sourceWidth) * static_cast<size_t>(channels);
+  downShift_ = powerOfTwoFactor(sourceHeight, height);
+  acrossShift_ = powerOfTwoFactor(sourceWidth, width);
   current_ = scratch<uint32_t>(columns);
   next_ = scratch<uint32_t>(columns);
+  if (downShift_) {
+    plain_ = scratch<uint16_t>(columns);
+    if (!plain_) return false;
+  }
   totals_ = scratch<uint64_t>((static_cast<size_t>(width) + 1) * static_cast<size_t>(channels));
   return current_ && next_ && totals_ && makeAxis(sourceWidth, width, across_) &&
          makeAxis(sourceHeight, height, down_);
@@ -68,7 +82,16 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
   if (sourceRow_ >= sourceHeight_) return;
   if (down_.target[sourceRow_] != outRow_) finishRow();
   uint32_t weight = down_.weight[sourceRow_], spill = down_.spill[sourceRow_];
-  if (row) {
+  if (downShift_) {
+    // Every row weighs the same and none spills: the weights wait for the end.
+    if (row) {
+      size_t columns = static_cast<size_t>(sourceWidth_) * static_cast<size_t>(channels_);
+      uint16_t* plain = plain_.get();
+      for (size_t i = 0; i < columns; i++) plain[i] = static_cast<uint16_t>(plain[i] + row[i]);
+    } else {
+      currentBase_ += value;
+    }
+  } else if (row) {
     size_t columns = static_cast<size_t>(sourceWidth_) * static_cast<size_t>(channels_);
     uint32_t* current = current_.get();
     for (size_t i = 0; i < columns; i++) current[i] += weight * row[i];
@@ -86,6 +109,39 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
 // Sums the finished output row's columns across into its pixels, and starts the next.
 void BoxFilter::finishRow() {
   size_t channels = static_cast<size_t>(channels_);
+  size_t columns = static_cast<size_t>(sourceWidth_) * channels;
+  int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
+  unsigned char* rowOut = out_ + static_cast<size_t>(y) * static_cast<size_t>(width_) * outStep_;
+  if (downShift_ && acrossShift_) {
+    // Both factors powers of two: each output pixel is a plain mean of a block.
+    const uint16_t* plain = plain_.get();
+    size_t factor = size_t{1} << acrossShift_;
+    int shift = downShift_ + acrossShift_;
+    uint32_t half = uint32_t{1} << (shift - 1);
+    uint32_t base = currentBase_ << acrossShift_;
+    unsigned char* out = rowOut;
+    const uint16_t* block = plain;
+    for (int x = 0; x < width_; x++, out += outStep_) {
+      uint32_t sums[4] = {base + half, base + half, base + half, base + half};
+      for (size_t k = 0; k < factor; k++, block += channels) {
+        for (size_t c = 0; c < channels; c++) sums[c] += block[c];
+      }
+      for (size_t c = 0; c < channels; c++) out[c] = static_cast<unsigned char>(sums[c] >> shift);
+    }
+    std::fill(plain_.get(), plain_.get() + columns, 0);
+    currentBase_ = 0;
+    outRow_++;
+    return;
+  }
+  if (downShift_) {
+    // The plain sums, weighted now as each row would have been.
+    uint32_t weight = down_.weight[0];
+    uint32_t* current = current_.get();
+    const uint16_t* plain = plain_.get();
+    for (size_t i = 0; i < columns; i++) current[i] = weight * plain[i];
+    currentBase_ *= weight;
+    std::fill(plain_.get(), plain_.get() + columns, 0);
+  }
   uint64_t* totals = totals_.get();
   std::fill(totals, totals + (static_cast<size_t>(width_) + 1) * channels, 0);
   const uint32_t* column = current_.get();
@@ -98,15 +154,14 @@ void BoxFilter::finishRow() {
       into[channels + c] += spill * sum;
     }
   }
-  int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
-  unsigned char* out = out_ + static_cast<size_t>(y) * static_cast<size_t>(width_) * outStep_;
+  unsigned char* out = rowOut;
   constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
   for (int x = 0; x < width_; x++, out += outStep_) {
     for (size_t c = 0; c < channels; c++)
       out[c] = static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
   std::swap(current_, next_);
-  std::fill(next_.get(), next_.get() + static_cast<size_t>(sourceWidth_) * channels, 0);
+  std::fill(next_.get(), next_.get() + columns, 0);
   currentBase_ = nextBase_;
   nextBase_ = 0;
   outRow_++;

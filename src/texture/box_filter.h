@@ -37,7 +37,12 @@ class BoxFilter {
   };
   bool makeAxis(int source, int target, Axis& axis);
 
+  // 0, or log2 of the axis's factor where the source is a power of two times
+  // the output (the common case): then sums need no weights, only a shift.
+  static int powerOfTwoFactor(int source, int target);
+
   Axis across_, down_;
+  int downShift_ = 0, acrossShift_ = 0;
   int sourceWidth_ = 0, sourceHeight_ = 0, channels_ = 0, width_ = 0, height_ = 0;
   bool topRowFirst_ = false;
   unsigned char* out_ = nullptr;
@@ -45,8 +50,10 @@ class BoxFilter {
   int sourceRow_ = 0;  // rows taken so far
   int outRow_ = 0;     // the output row being summed, counted in the rows' order
   // Each source column's weighted sum down the output row being summed and
-  // into the next, plus what uniform rows gave every column.
+  // into the next, plus what uniform rows gave every column; with a
+  // power-of-two factor down, plain sums of the bytes instead.
   std::unique_ptr<uint32_t[]> current_, next_;
+  std::unique_ptr<uint16_t[]> plain_;
   uint32_t currentBase_ = 0, nextBase_ = 0;
   std::unique_ptr<uint64_t[]> totals_;  // one output row's sums across
 };
