@@ -17,6 +17,21 @@ std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
+// Each run of factor pixels of plain sums (channels apart) into one output
+// pixel: its sums plus start, shifted down.
+template <size_t channels>
+void sumBlocks(const uint16_t* plain, size_t factor, int width, uint32_t start, int shift, unsigned char* out,
+               size_t outStep) {
+  for (int x = 0; x < width; x++, out += outStep) {
+    uint32_t sums[channels];
+    for (size_t c = 0; c < channels; c++) sums[c] = start;
+    for (size_t k = 0; k < factor; k++, plain += channels) {
+      for (size_t c = 0; c < channels; c++) sums[c] += plain[c];
+    }
+    for (size_t c = 0; c < channels; c++) out[c] = static_cast<unsigned char>(sums[c] >> shift);
+  }
+}
+
 }  // namespace
 
 // Output pixel j covers [j * source, (j + 1) * source) and source pixel i covers
@@ -116,17 +131,20 @@ void BoxFilter::finishRow() {
     // Both factors powers of two: each output pixel is a plain mean of a block.
     const uint16_t* plain = plain_.get();
     size_t factor = size_t{1} << acrossShift_;
+    unsigned char* out = rowOut;
     int shift = downShift_ + acrossShift_;
     uint32_t half = uint32_t{1} << (shift - 1);
     uint32_t base = currentBase_ << acrossShift_;
-    unsigned char* out = rowOut;
-    const uint16_t* block = plain;
-    for (int x = 0; x < width_; x++, out += outStep_) {
-      uint32_t sums[4] = {base + half, base + half, base + half, base + half};
-      for (size_t k = 0; k < factor; k++, block += channels) {
-        for (size_t c = 0; c < channels; c++) sums[c] += block[c];
-      }
-      for (size_t c = 0; c < channels; c++) out[c] = static_cast<unsigned char>(sums[c] >> shift);
+    switch (channels) {
+      case 1:
+        sumBlocks<1>(plain, factor, width_, base + half, shift, out, outStep_);
+        break;
+      case 3:
+        sumBlocks<3>(plain, factor, width_, base + half, shift, out, outStep_);
+        break;
+      default:
+        sumBlocks<4>(plain, factor, width_, base + half, shift, out, outStep_);
+        break;
     }
     std::fill(plain_.get(), plain_.get() + columns, 0);
     currentBase_ = 0;

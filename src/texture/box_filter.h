@@ -11,8 +11,8 @@
 // of sums, never the source at full size.
 class BoxFilter {
  public:
-  // Scales a sourceWidth x sourceHeight picture of channels bytes a pixel (1
-  // to 4) down to width x height (each at most the source's, at least 1). Its
+  // Scales a sourceWidth x sourceHeight picture of channels bytes a pixel (1,
+  // 3 or 4) down to width x height (each at most the source's, at least 1). Its
   // rows come in order, bottom row first, or top row first if topRowFirst.
   // Output pixel (x, y), y = 0 the bottom row, has its channels written at
   // out + (y * width + x) * outStep. False if the scratch cannot be allocated.
