@@ -4,6 +4,7 @@ any texture, against its figure with the sample pair: a few bytes of RLE that de
 than the sample pair plus 64 MiB."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,10 +21,13 @@ ALLOWANCE = 64 * 1024 * 1024
 
 def peak_resident_bytes(pid):
     with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmHWM")
+        return int(re.search(r"^VmHWM:\s+(\d+) kB", status.read(), re.M).group(1)) * 1024
+
+
+def stop(program):
+    if program.poll() is None:
+        program.kill()
+        program.communicate()
 
 
 class MemoryTest(SessionTestCase):
@@ -47,19 +51,14 @@ class MemoryTest(SessionTestCase):
         else:
             subprocess.run([MAKE_LARGE_PAIRS, self.folder, kind], check=True)
         program = self.x.launch(PROGRAM, cwd=self.folder)
-        try:
-            window = self.x.find_window(timeout=60)
-            self.assertIsNotNone(window, "the program's window never appeared")
-            self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN),
-                            "never went full screen")
-            time.sleep(0.5)  # a few frames at full size
-            peak = peak_resident_bytes(program.pid)
-            self.x.key(window, "Escape")
-            out, err = program.communicate(timeout=10)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.communicate()
+        self.addCleanup(stop, program)
+        window = self.x.find_window(timeout=60)
+        self.assertIsNotNone(window, "the program's window never appeared")
+        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN), "never went full screen")
+        time.sleep(0.5)  # a few frames at full size
+        peak = peak_resident_bytes(program.pid)
+        self.x.key(window, "Escape")
+        out, err = program.communicate(timeout=10)
         self.assertEqual((program.returncode, out, err), (0, "", ""))
         return peak
 
