@@ -234,11 +234,20 @@ GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int sc
   // What does not open stays silent, as loadBitmapFile has it; a picture that
   // does not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return 0;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   // Scaled down where the GL cannot take the picture as it is (rather than left
   // white), or where the screen could not show all of it.
   Composer composer;
   ColorRows color(composer, limitToScreen(currentTextureLimits(), screenSide));
-  if (!readBmpFileRows(colorFile, color)) return 0;
+  if (!readBmpFileRows(colorFile, color)) {
+    // Deleting the bound name rebinds texture 0, so the squares stay untextured.
+    glDeleteTextures(1, &name);
+    return 0;
+  }
   if (alphaFile && fileOpensForReading(alphaFile)) {
     AlphaRows alpha(composer);
     if (readBmpFileRows(alphaFile, alpha)) {
@@ -247,11 +256,6 @@ GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int sc
       composer.dropAlpha();
     }
   }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   TextureSize size = color.size();
   glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                color.rgba());
