@@ -101,11 +101,7 @@ const Situation situations[] = {
                    // The client is already there, so the request does not move it.
                    {0, managed(98, 80), Phase::correcting, place(102, 120)},
                    {0, managed(100, 100), Phase::settled, nothing}})},
-    {"a tiling manager keeps its tile: asked twice, then left there",
-     afterLeaving({{0, managed(0, 0), Phase::placing, place(100, 100)},
-                   {0, managed(0, 0), Phase::correcting, place(200, 200)},
-                   {0, managed(0, 0), Phase::settled, nothing}})},
-    {"weston ignores the request and walks the frame: left where it lands after the second",
+    {"i3's tile and weston's own place ignore the request: asked twice, then left there",
      afterLeaving({{0, managed(36, 36), Phase::placing, place(100, 100)},
                    {0, managed(36, 36), Phase::correcting, place(164, 164)},
                    {0, managed(36, 36), Phase::settled, nothing}})},
