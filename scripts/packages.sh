@@ -40,7 +40,7 @@ need_packages() {
 }
 
 # Every package a script here installs, listed once. What building and running the program takes:
-BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
+BUILD_PACKAGES=(cmake g++ make pkg-config freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
 # What the whole suite takes besides: the sanitizer build, GoogleTest, valgrind, the
