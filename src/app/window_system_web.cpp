@@ -26,16 +26,22 @@ EM_JS(void, askFullScreen, (bool fullScreen), {
 
 }  // namespace
 
-// No decoration, and the browser keeps full screen: what it says is the state.
+// No decoration, and the browser keeps full screen as a manager does: what it says is
+// the state.
 WindowLook lookAtWindow() {
   WindowLook look{};
   look.width = canvasWidth();
   look.height = canvasHeight();
   look.screenWidth = screenWidth();
   look.screenHeight = screenHeight();
-  look.managerKeepsFullScreen = true;
+  look.fullScreenBy = FullScreenBy::manager;
   look.fullScreenState = canvasIsFullScreen();
+  look.placementMayMiss = false;
   return look;
 }
 
 void requestFullScreenState(bool fullScreen) { askFullScreen(fullScreen); }
+
+// The page places and sizes the canvas, in the page or over the screen: a place asked of
+// it would not hold, and is not made.
+void placeWindow(int, int, int, int) {}
