@@ -6,8 +6,8 @@
 
 namespace {
 
-// The canvas's drawing size follows its box on the page (frame_loop_web.cpp), so the
-// box is what it is.
+// The canvas's drawing size follows its box on the page (frame_loop_web.cpp), so its
+// size is the box's, in device pixels.
 EM_JS(int, canvasWidth, (), { return Module.canvas.width; });
 EM_JS(int, canvasHeight, (), { return Module.canvas.height; });
 EM_JS(int, screenWidth, (), { return Math.round(screen.width * devicePixelRatio); });
@@ -15,7 +15,7 @@ EM_JS(int, screenHeight, (), { return Math.round(screen.height * devicePixelRati
 EM_JS(bool, canvasIsFullScreen, (), { return document.fullscreenElement === Module.canvas; });
 
 // A page may go full screen only in answer to the user (a key, a click): asked at any
-// other time the browser refuses, and the look keeps saying so. Leaving needs no leave.
+// other time the browser refuses, and the look keeps saying so. Leaving is always allowed.
 EM_JS(void, askFullScreen, (bool fullScreen), {
   if (fullScreen && !document.fullscreenElement) {
     Module.canvas.requestFullscreen().catch(function() {});
