@@ -3,6 +3,7 @@
 // Keys:
 //   F11  toggle between full screen and a 640x480 window
 //   Esc  quit
+#include "app/command_line.h"
 #include "app/demo_app.h"
 
 #include "app/glut.h"
@@ -30,6 +31,18 @@ void onTimer(int value) {
 }
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, which would open a display first.
+  switch (programAction(argc, argv)) {
+    case ProgramAction::showHelp:
+      printUsage(stdout);
+      return 0;
+    case ProgramAction::showVersion:
+      printVersion(stdout);
+      return 0;
+    case ProgramAction::run:
+      break;
+  }
+
   glutInit(&argc, argv);
   createApp();
 
