@@ -5,6 +5,7 @@
 //   Esc  quit
 #include "app/command_line.h"
 #include "app/demo_app.h"
+#include "app/window_system.h"
 
 #include "app/glut.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
       break;
   }
 
+  beforeToolkitInit();
   glutInit(&argc, argv);
   createApp();
 
