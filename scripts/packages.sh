@@ -43,3 +43,5 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
+# What making and checking the packages takes.
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)
