@@ -29,7 +29,7 @@ void printUsage(FILE* out) {
       "start tumble there to see them.\n"
       "\n"
       "Toolkit options:\n"
-      "  -display DISPLAY   the X display to open\n"
+      "  -display DISPLAY   the X display to open (on X11)\n"
       "  -iconic            start as an icon\n"
       "\n"
       "  -h, --help         print this text and exit\n"
