@@ -9,12 +9,18 @@
 
 #include "app/glut.h"
 
+#include <cstdio>
+
 DemoApp* theApp;
 float frameIntervalMs = 5.0f;
 
-void createApp() {
+// The window goes where -geometry puts it; -iconic is asked for once the window is up,
+// since the toolkit, asked to create it iconic, waits for it to be shown first.
+void createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  theApp->init();
+  theApp->init(
+      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  if (line.iconic) glutIconifyWindow();
 }
 
 void onDisplay() { theApp->display(); }
@@ -33,7 +39,8 @@ void onTimer(int value) {
 
 int main(int argc, char** argv) {
   // Answered before the toolkit starts, which would open a display first.
-  switch (programAction(argc, argv)) {
+  CommandLine line = readCommandLine(&argc, argv);
+  switch (line.action) {
     case ProgramAction::showHelp:
       printUsage(stdout);
       return 0;
@@ -44,9 +51,13 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (line.unreadGeometry)
+    std::fprintf(stderr, "tumble: -geometry %s: not a size and position such as 640x480+100+100\n",
+                 line.unreadGeometry);
+
   beforeToolkitInit();
   glutInit(&argc, argv);
-  createApp();
+  createApp(line);
 
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);
