@@ -5,7 +5,7 @@
 //   Esc  quit
 #include "app/command_line.h"
 #include "app/demo_app.h"
-#include "app/window_system.h"
+#include "app/desktop.h"
 
 #include "app/glut.h"
 
@@ -20,6 +20,7 @@ void createApp(const CommandLine& line) {
   theApp = new DemoApp;
   theApp->init(
       windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  identifyWindow();
   if (line.iconic) glutIconifyWindow();
 }
 

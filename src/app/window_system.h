@@ -21,6 +21,3 @@ WindowLook lookAtWindow();
 // Asks the window manager to put the current window in or out of full screen.
 // An explicit request, not a toggle, so repeating it cannot invert the state.
 void requestFullScreenState(bool fullScreen);
-
-// Called before the toolkit starts: keeps from it what of the environment is not its own.
-void beforeToolkitInit();

@@ -38,6 +38,3 @@ void requestFullScreenState(bool fullScreen) {
     glutPositionWindow(glutGet(GLUT_INIT_WINDOW_X), glutGet(GLUT_INIT_WINDOW_Y));
   }
 }
-
-// The toolkit reads DISPLAY as the X display it opens, which is meant.
-void beforeToolkitInit() {}

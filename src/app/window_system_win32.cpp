@@ -10,9 +10,6 @@
 
 #include "app/glut.h"
 
-#include <cstdlib>
-#include <cstring>
-
 WindowLook lookAtWindow() {
   WindowLook look{};
   HDC context = wglGetCurrentDC();
@@ -47,13 +44,4 @@ void requestFullScreenState(bool fullScreen) {
     glutFullScreen();
   else
     glutLeaveFullScreen();
-}
-
-// freeglut on Windows takes DISPLAY for the name of a display device, as -display gives
-// one. Where DISPLAY is set (MSYS2, Cygwin, WSL, Wine) it names an X display instead,
-// which freeglut cannot open and complains about on stderr; such a name is dropped. A
-// device name (\\.\DISPLAY2), or -display on the command line, still reaches it.
-void beforeToolkitInit() {
-  const char* name = std::getenv("DISPLAY");
-  if (name && std::strncmp(name, "\\\\.\\", 4) != 0) _putenv("DISPLAY=");
 }

@@ -169,6 +169,3 @@ void requestFullScreenState(bool fullScreen) {
              &event);
   XFlush(display);
 }
-
-// The toolkit reads DISPLAY as the X display it opens, which is meant.
-void beforeToolkitInit() {}

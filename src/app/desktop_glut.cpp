@@ -1,0 +1,7 @@
+// The desktop seam with plain GLUT (macOS): the system names and shows the program from
+// its bundle or executable, and GLUT offers nothing more to set.
+#include "app/desktop.h"
+
+void beforeToolkitInit() {}
+
+void identifyWindow() {}
