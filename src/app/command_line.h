@@ -39,8 +39,9 @@ struct WindowPlace {
   int x, y, width, height;
 };
 
-// The place -geometry asks for, taking what it leaves out from `standard`; offsets from
-// the right or bottom count to the client area's edge.
+// The place -geometry asks for, taking what it leaves out from `standard`. An offset from
+// the right or bottom edge leaves that much room beside a window of the client's size:
+// the decoration is not known before the window is created.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
                         int screenHeight);
 
