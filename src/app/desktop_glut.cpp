@@ -3,5 +3,3 @@
 #include "app/desktop.h"
 
 void beforeToolkitInit() {}
-
-void identifyWindow() {}

@@ -13,5 +13,3 @@ void beforeToolkitInit() {
   const char* name = std::getenv("DISPLAY");
   if (name && std::strncmp(name, "\\\\.\\", 4) != 0) _putenv("DISPLAY=");
 }
-
-void identifyWindow() {}

@@ -1,13 +1,13 @@
-// The desktop seam on X11: the window's class, process, machine and icon, as window
-// managers, task bars and tools such as xdotool look for them (ICCCM and EWMH).
+// The desktop seam on X11: the window's class, process, machine and icon, given to it
+// before it is first shown.
 #include "app/desktop.h"
 
 #include "app/icon.h"
 
-#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -19,16 +19,9 @@ namespace {
 // the icon files.
 constexpr int windowIconSizes[] = {16, 32, 48};
 
-}  // namespace
-
-// The toolkit reads DISPLAY as the X display to open, which is meant.
-void beforeToolkitInit() {}
-
-void identifyWindow() {
-  Display* display = glXGetCurrentDisplay();
-  Window window = glXGetCurrentDrawable();
-  if (!display || !window) return;
-
+// Named as ICCCM and EWMH have it, for window managers, task bars and tools such as
+// xdotool: class, process, machine and icon.
+void identify(Display* display, Window window) {
   char name[] = "tumble", className[] = "Tumble";
   XClassHint classHint = {name, className};
   XSetClassHint(display, window, &classHint);
@@ -48,13 +41,32 @@ void identifyWindow() {
   }
 
   // Width, height, then the pixels, for each size; Xlib takes 32-bit items as longs.
-  std::vector<long> icon;
-  for (int size : windowIconSizes) {
-    icon.push_back(size);
-    icon.push_back(size);
-    for (uint32_t pixel : iconPixels(size)) icon.push_back(static_cast<long>(pixel));
-  }
+  static const std::vector<long> icon = [] {
+    std::vector<long> items;
+    for (int size : windowIconSizes) {
+      items.push_back(size);
+      items.push_back(size);
+      for (uint32_t pixel : iconPixels(size)) items.push_back(static_cast<long>(pixel));
+    }
+    return items;
+  }();
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
-  XFlush(display);
+                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
 }
+
+}  // namespace
+
+// The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
+// class (i3 its rules, a dock its menu entry) as it takes the window in, at that map:
+// set once glutCreateWindow has returned, they would come too late. So the program has
+// an XMapWindow of its own, which the dynamic linker finds before Xlib's: it names the
+// window, then maps it with Xlib's.
+extern "C" int XMapWindow(Display* display, Window window) {
+  using MapWindow = int (*)(Display*, Window);
+  static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  identify(display, window);
+  return xlibMapWindow(display, window);
+}
+
+// The toolkit reads DISPLAY as the X display to open, which is meant.
+void beforeToolkitInit() {}

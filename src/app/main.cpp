@@ -20,7 +20,6 @@ void createApp(const CommandLine& line) {
   theApp = new DemoApp;
   theApp->init(
       windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
-  identifyWindow();
   if (line.iconic) glutIconifyWindow();
 }
 

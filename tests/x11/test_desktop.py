@@ -1,17 +1,19 @@
 """The real program as the desktop sees it, bare or under a window manager: the window
-found by its class, with its process, machine and icon; -geometry giving the window F11
+found by its class, with its process, machine and icon, and managers' rules for the
+class applied; -geometry giving the window F11
 leaves full screen for; and -iconic starting as an icon without holding the program up,
 closable while iconic, drawing and answering keys once restored."""
 
 import os
 import re
 import socket
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, wait_for  # noqa: E402
 
 BLACK = (0, 0, 0)
 # The sample's centre texel is opaque black in all three squares, the background 127 or
@@ -119,6 +121,50 @@ class DesktopTest(SessionTestCase):
         self.assertTrue(wait_for(self.shows_picture, timeout=10), "no picture after F11")
         self.x.key(window, "Escape")
         self.expect_ends_silently()
+
+
+# A rule for the class in each manager's own configuration, and how to see it applied.
+CLASS_RULES = {
+    "openbox": ("rc.xml", '<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                '<applications><application class="Tumble"><layer>above</layer></application>'
+                '</applications></openbox_config>\n', ["openbox", "--sm-disable", "--config-file"]),
+    "i3": ("i3.config", '# i3 config file (v4)\nfont pango:monospace 8\n'
+           'for_window [class="Tumble"] mark tumble\n', ["i3", "-c"]),
+}
+
+
+@unittest.skipIf(WINDOW_MANAGER, "each case starts its manager with a configuration of its own")
+class ClassRuleTest(unittest.TestCase):
+    """A manager reads a window's class as it takes the window in: the class must be
+    there before the window is first shown for the user's rules to apply."""
+
+    def rule_applied(self, manager, x):
+        if manager == "openbox":
+            window = x.run("xdotool", "search", "--class", "tumble").split()
+            return window and "_NET_WM_STATE_ABOVE" in x.run("xprop", "-id", window[0], "_NET_WM_STATE")
+        return '"tumble"' in x.run("i3-msg", "-t", "get_marks")
+
+    def test_a_managers_rule_for_the_class_applies(self):
+        for manager, (name, text, command) in CLASS_RULES.items():
+            with self.subTest(manager=manager), XSession() as x:
+                config = os.path.join(x.home, name)
+                with open(config, "w") as f:
+                    f.write(text)
+                wm = subprocess.Popen([*command, config], env=x.env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+                try:
+                    self.assertTrue(wait_for(lambda: "window id #" in x.run(
+                        "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), timeout=20), f"{manager} did not start")
+                    program = x.launch(PROGRAM, cwd=SAMPLES)
+                    try:
+                        self.assertTrue(wait_for(lambda: self.rule_applied(manager, x), timeout=10),
+                                        f"{manager}'s rule for class Tumble was not applied")
+                    finally:
+                        program.kill()
+                        program.communicate()
+                finally:
+                    wm.kill()
+                    wm.wait()
 
 
 if __name__ == "__main__":
