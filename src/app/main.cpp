@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
   }
 
   if (line.unreadGeometry)
-    std::fprintf(stderr, "tumble: -geometry %s: not a size and position such as 640x480+100+100\n",
-                 line.unreadGeometry);
+    std::fprintf(stderr, "tumble: -geometry %s: not of the form WxH+X+Y\n", line.unreadGeometry);
 
   beforeToolkitInit();
   glutInit(&argc, argv);

@@ -91,6 +91,17 @@ class DesktopTest(SessionTestCase):
                 self.x.key(window, "Escape")
                 self.expect_ends_silently()
 
+    def test_unreadable_geometry_is_named_once_and_the_standard_window_used(self):
+        window = self.start("-geometry", "300x200+5")
+        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10))
+        self.x.key(window, "F11")
+        self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == (100, 100, 640, 480), timeout=10),
+                        f"F11 gave {self.x.windowed_geometry(window)}")
+        self.x.key(window, "Escape")
+        out, err = self.program.communicate(timeout=10)
+        self.assertEqual((self.program.returncode, out), (0, ""))
+        self.assertEqual(err, "tumble: -geometry 300x200+5: not of the form WxH+X+Y\n")
+
     @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")
     def test_iconic_start_closes_while_iconic(self):
         window = self.start("-iconic")
