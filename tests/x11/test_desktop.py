@@ -22,17 +22,17 @@ TOLERANCE = 2
 WINDOW_ICON_SIZES = (16, 32, 48)
 
 
+def end(program):
+    """Kills a program a failed test left running."""
+    if program.poll() is None:
+        program.kill()
+        program.communicate()
+
+
 class DesktopTest(SessionTestCase):
-    def setUp(self):
-        self.program = None
-
-    def tearDown(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-            self.program.communicate()
-
     def start(self, *args):
         self.program = self.x.launch(PROGRAM, *args, cwd=SAMPLES)
+        self.addCleanup(end, self.program)
         found = wait_for(lambda: self.x.run("xdotool", "search", "--class", "tumble").split(), timeout=10)
         self.assertTrue(found, "no window of class tumble appeared")
         self.assertEqual(len(found), 1, f"more than one window of class tumble: {found}")
@@ -171,8 +171,7 @@ class ClassRuleTest(unittest.TestCase):
                         self.assertTrue(wait_for(lambda: self.rule_applied(manager, x), timeout=10),
                                         f"{manager}'s rule for class Tumble was not applied")
                     finally:
-                        program.kill()
-                        program.communicate()
+                        end(program)
                 finally:
                     wm.kill()
                     wm.wait()
