@@ -11,6 +11,7 @@ import re
 import statistics
 import subprocess
 import sys
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
@@ -112,6 +113,38 @@ def instructions_per_frame(session):
     return own, (total_b - total_a) / frames - own
 
 
+def peak_resident(session, folder):
+    """The real program's peak resident bytes (VmHWM) once it has drawn for a second
+    in folder, beside the pictures there."""
+    program = subprocess.Popen([os.path.join(BUILD, "tumble")], cwd=folder, env=session.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = session.find_window(timeout=120)
+        time.sleep(1)
+        with open(f"/proc/{program.pid}/status") as status:
+            peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+        session.key(window, "Escape")
+        program.wait(timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    return peak
+
+
+def large_pair(side):
+    """A folder holding a side x side 24-bit pair, written once."""
+    folder = os.path.join(BUILD, f"pair-{side}")
+    if not os.path.exists(os.path.join(folder, "1024a.bmp")):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run([os.path.join(BUILD, "tools", "make_large_pairs"), folder, "24bit", str(side)], check=True)
+    return folder
+
+
+def mib(n):
+    return f"{n / (1 << 20):.0f} MiB"
+
+
 def ms(ns):
     return f"{ns / 1e6:.3g} ms"
 
@@ -133,10 +166,11 @@ def main():
     ours, floor = cpu["compose/ours"], cpu["compose/floor"]
     rows.append(("compose 1024x1024, vs memcpy of 4 MiB", f"{ours / floor:.2f}x", "at most 1.5x",
                  verdict(ours / floor, 1.5), f"ours {ms(ours)}, memcpy {ms(floor)}"))
-    scale = google_benchmark([tool("tumble_scale_bench")])
+    scale = google_benchmark([tool("tumble_scale_bench"), BUILD])
     ours, floor = scale["scale/ours"], scale["scale/floor"]
-    rows.append(("scale 16384x16384 to 8192x8192, vs reading the source once", f"{ours / floor:.2f}x",
-                 "at most 2x", verdict(ours / floor, 2), f"ours {ms(ours)}, floor {ms(floor)}"))
+    rows.append(("decode and scale a 16384x16384 24-bit file to 2048x2048, vs reading it once",
+                 f"{ours / floor:.2f}x", "at most 2x", verdict(ours / floor, 2),
+                 f"ours {ms(ours)}, floor {ms(floor)}"))
 
     with XSession() as session:
         session.env["LP_NUM_THREADS"] = LP_THREADS
@@ -150,6 +184,10 @@ def main():
         ours, empty = frame["frame/ours"], frame["frame/empty"]
         rows.append(("frame at 1280x1024, vs clear-and-swap frame", f"{ours / empty:.2f}x", "-", "-",
                      f"ours {ms(ours)}, empty {ms(empty)}"))
+        sample, large = peak_resident(session, BUILD), peak_resident(session, large_pair(16384))
+        rows.append(("peak resident, 16384x16384 24-bit pair, vs the sample pair + 64 MiB",
+                     f"{large / (sample + (64 << 20)):.2f}x", "at most 1x", verdict(large / (sample + (64 << 20)), 1),
+                     f"16384 pair {mib(large)}, sample pair {mib(sample)}"))
         own, rest = instructions_per_frame(session)
         rows.append(("own instructions per frame (callgrind)", f"{own:,.0f}", "at most 1,000",
                      "met" if own <= 1000 else f"missed by {own / 1000:.2f}x",

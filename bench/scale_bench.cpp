@@ -1,81 +1,97 @@
-// scale_bench.cpp: a 16384x16384 colour and alpha picture composed and halved to
-// an 8192x8192 RGBA texture, next to its floor: reading both pictures once.
-// Holds about 1.8 GiB: the two pictures (768 MiB each) and the 256 MiB texture.
+// scale_bench.cpp: a 16384x16384 24-bit file decoded and area-averaged while it is
+// read to a 2048x2048 texture (the largest a 1280x1024 screen gets), next to its
+// floor: reading the file once. Usage: tumble_scale_bench FOLDER, where it writes
+// the 768 MiB file scale-16384.bmp the first time.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "texture/composite_texture.h"
+#include "bmp_writer.h"
+#include "texture/bmp_decoder.h"
+#include "texture/box_filter.h"
 
 namespace {
 
 constexpr int kSide = 16384;
-constexpr size_t kPictureBytes = size_t{kSide} * kSide * 3;
+constexpr int kTexture = 2048;
+std::string path;
+std::vector<unsigned char> texture(size_t{kTexture} * kTexture * 4);
 
-RgbImage color{kSide, kSide, nullptr};
-RgbImage alpha{kSide, kSide, nullptr};
-unsigned char* staging = nullptr;
+// The colour picture's side of the texture build: rows through the filter into R,G,B of R,G,B,A.
+class ScaledRows : public PictureRows {
+ public:
+  bool begin(const PictureShape& shape) override {
+    row_.resize(static_cast<size_t>(shape.width) * 3);
+    return filter_.start(shape.width, shape.height, 3, shape.topRowFirst, kTexture, kTexture, texture.data(), 4);
+  }
+  unsigned char* rowSpace(int) override { return row_.data(); }
+  void rowDone(int) override { filter_.addRow(row_.data()); }
+  void blackRow(int) override { filter_.addUniformRow(0); }
 
-// Varied bytes, so no branch or cache line is the same everywhere; every page is
-// touched before the clock starts.
-void fill(unsigned char* bytes, uint32_t seed) {
-  for (size_t i = 0; i < kPictureBytes; i++)
-    bytes[i] = static_cast<unsigned char>((i * 2654435761u + seed) >> 13);
-}
+ private:
+  std::vector<unsigned char> row_;
+  BoxFilter filter_;
+};
 
 void scale(benchmark::State& state) {
   for (auto _ : state) {
-    if (!composeScaledRgba(color, &alpha, kSide / 2, kSide / 2, staging)) {
-      state.SkipWithError("no scratch");
+    ScaledRows rows;
+    if (!readBmpFileRows(path.c_str(), rows)) {
+      state.SkipWithError("decode failed");
       break;
     }
-    benchmark::DoNotOptimize(staging);
+    benchmark::DoNotOptimize(texture.data());
     benchmark::ClobberMemory();
   }
 }
 
-// Every byte of both pictures read once, folded into a few words so the loads
-// cannot be dropped; nothing written.
+// Every byte of the file read once with pread, in pieces of 1 MiB into one buffer.
 void readFloor(benchmark::State& state) {
+  std::vector<unsigned char> buffer(1 << 20);
   for (auto _ : state) {
-    uint64_t folded[4] = {};
-    for (const RgbImage* picture : {&color, &alpha}) {
-      const unsigned char* bytes = picture->data;
-      for (size_t i = 0; i + 32 <= kPictureBytes; i += 32) {
-        for (int k = 0; k < 4; k++) {
-          uint64_t word;
-          std::memcpy(&word, bytes + i + 8 * k, 8);
-          folded[k] ^= word;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(folded);
+    int fd = open(path.c_str(), O_RDONLY);
+    off_t at = 0;
+    ssize_t got;
+    while ((got = pread(fd, buffer.data(), buffer.size(), at)) > 0) at += got;
+    close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
   }
+}
+
+// Varied bytes, so no branch or cache line is the same everywhere.
+bool writePicture() {
+  if (FILE* existing = std::fopen(path.c_str(), "rb")) {
+    std::fclose(existing);
+    return true;
+  }
+  std::vector<unsigned char> pixels(size_t{kSide} * kSide * 3);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  return writeBmp24(path.c_str(), RgbImage{kSide, kSide, pixels.data()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  color.data = static_cast<unsigned char*>(std::malloc(kPictureBytes));
-  alpha.data = static_cast<unsigned char*>(std::malloc(kPictureBytes));
-  staging = static_cast<unsigned char*>(std::malloc(kPictureBytes / 3));
-  if (!color.data || !alpha.data || !staging) {
-    std::fprintf(stderr, "tumble_scale_bench: needs 1.8 GiB\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tumble_scale_bench FOLDER\n");
+    return 2;
+  }
+  path = std::string(argv[1]) + "/scale-16384.bmp";
+  if (!writePicture()) {
+    std::fprintf(stderr, "tumble_scale_bench: cannot write %s\n", path.c_str());
     return 1;
   }
-  fill(color.data, 1);
-  fill(alpha.data, 99);
-  std::memset(staging, 0, kPictureBytes / 3);
   benchmark::RegisterBenchmark("scale/ours", scale)->UseRealTime();
   benchmark::RegisterBenchmark("scale/floor", readFloor)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::free(staging);
-  std::free(color.data);
-  std::free(alpha.data);
   return 0;
 }

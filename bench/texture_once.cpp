@@ -1,7 +1,8 @@
 // texture_once.cpp: builds the squares' texture once in a fresh process and
 // prints the nanoseconds from just before the build to after glFinish.
 // Usage: tumble_texture_once build|floor, in a folder holding the samples.
-//   build: makeCompositeTexture("1024.bmp", "1024a.bmp"), as the program does.
+//   build: makeCompositeTexture("1024.bmp", "1024a.bmp", ...), as the program does
+//          on a 1280x1024 screen.
 //   floor: what any build must do: read both files, one 4 MiB copy, and the
 //          same upload of a 1024x1024 RGBA buffer.
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kSide = 1024;
+constexpr int kScreenSide = 1280;
 constexpr size_t kRgbaBytes = size_t{kSide} * kSide * 4;
 
 // Appends the whole file to buffer at used; false if it cannot.
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   GlxWindow window;
   if (!openGlxWindow(64, 64, false, &window)) return 1;
   long long start = monotonicNanoseconds();
-  bool ok = floor ? floorBuild() : makeCompositeTexture("1024.bmp", "1024a.bmp") != 0;
+  bool ok = floor ? floorBuild() : makeCompositeTexture("1024.bmp", "1024a.bmp", kScreenSide) != 0;
   glFinish();
   long long end = monotonicNanoseconds();
   if (!ok) {

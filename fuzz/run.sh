@@ -23,11 +23,10 @@ for folder in g q b x; do
 done
 
 # 256 KiB holds the widest row the decoder accepts (32768 pixels of 32 bits);
-# longer inputs only make each run slower. A few bytes of RLE may honestly
-# describe a 32768x32768 picture, one zeroed block of 3 GiB whose pages are
-# mostly never touched: single blocks up to 4 GiB are allowed, while the
-# memory actually used stays held to 2 GiB.
-options=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=4096 -timeout=10 -max_len=262144
+# longer inputs only make each run slower. Pictures are decoded row by row, and
+# whole only up to 16M pixels (48 MiB, every byte written), so no single block
+# need be larger than 512 MiB, and memory used stays held to 2 GiB.
+options=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=262144
   -artifact_prefix="$work/artifacts/" -print_final_stats=1)
 if [ "$workers" -gt 1 ]; then options+=(-fork="$workers"); fi
 

@@ -7,6 +7,7 @@
 
 #include "app/glut.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -46,7 +47,8 @@ void DemoApp::init(const WindowPlace& place) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile);
+  int screenSide = std::max(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile, screenSide);
 
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "texture/color_profile.h"
 
@@ -17,9 +18,10 @@ struct HeapBudget {
   size_t used = 0;
 };
 
-// Every block carries its size and the budget it was counted against. The
-// context's own record is allocated and freed before the budget can be
-// looked up from it, so that one block is counted against nothing.
+// Every block carries its size and the budget it was counted against, and is
+// freed against that same budget. The context's own record is allocated before
+// its user data (the budget) can be looked up, so that one block carries none
+// and is counted against nothing.
 struct alignas(std::max_align_t) BlockHeader {
   HeapBudget* budget;
   size_t size;
@@ -63,6 +65,8 @@ cmsPluginMemHandler budgetPlugin = {
     nullptr,
 };
 
+void ignoreError(cmsContext, cmsUInt32Number, const char*) {}
+
 // The V5 header's intents (LCS_GM_*), each with the ICC intent it stands for.
 cmsUInt32Number iccIntent(uint32_t intent) {
   switch (intent) {
@@ -79,30 +83,57 @@ cmsUInt32Number iccIntent(uint32_t intent) {
 
 }  // namespace
 
-bool convertToSrgb(const unsigned char* profile, size_t size, uint32_t intent, unsigned char* rgb,
-                   size_t count) {
-  if (size > kColorProfileHeapLimit) return false;
+// The context, its budget and the transform, kept for as long as rows come.
+struct SrgbConversion {
   HeapBudget budget;
-  cmsContext context = cmsCreateContext(&budgetPlugin, &budget);
-  if (!context) return false;
+  cmsContext context;
+  cmsHTRANSFORM transform;
+};
+
+const bool kAppliesColorProfiles = true;
+
+SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, uint32_t intent) {
+  if (size > kColorProfileHeapLimit) return nullptr;
+  SrgbConversion* conversion = new (std::nothrow) SrgbConversion();
+  if (!conversion) return nullptr;
+  cmsContext context = cmsCreateContext(&budgetPlugin, &conversion->budget);
+  if (!context) {
+    delete conversion;
+    return nullptr;
+  }
+  // A broken profile is an ordinary outcome here, not a message for the user.
+  cmsSetLogErrorHandlerTHR(context, ignoreError);
   cmsHPROFILE stored = cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size));
   cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
   cmsHTRANSFORM transform = nullptr;
   if (stored && srgb && cmsGetColorSpace(stored) == cmsSigRgbData) {
     transform = cmsCreateTransformTHR(context, stored, TYPE_RGB_8, srgb, TYPE_RGB_8, iccIntent(intent), 0);
   }
-  if (transform) {
-    // The pixels are converted where they lie, a bounded number at a time
-    // (the count LittleCMS takes is 32 bits).
-    constexpr size_t kStep = 1 << 20;
-    for (size_t done = 0; done < count; done += kStep) {
-      size_t n = count - done < kStep ? count - done : kStep;
-      cmsDoTransform(transform, rgb + done * 3, rgb + done * 3, static_cast<cmsUInt32Number>(n));
-    }
-    cmsDeleteTransform(transform);
-  }
+  // The transform keeps what it needs of both profiles.
   if (srgb) cmsCloseProfile(srgb);
   if (stored) cmsCloseProfile(stored);
-  cmsDeleteContext(context);
-  return transform != nullptr;
+  if (!transform) {
+    cmsDeleteContext(context);
+    delete conversion;
+    return nullptr;
+  }
+  conversion->context = context;
+  conversion->transform = transform;
+  return conversion;
+}
+
+void convertToSrgb(SrgbConversion* conversion, unsigned char* rgb, size_t count) {
+  // The count LittleCMS takes is 32 bits.
+  constexpr size_t kStep = 1 << 20;
+  for (size_t done = 0; done < count; done += kStep) {
+    size_t n = count - done < kStep ? count - done : kStep;
+    cmsDoTransform(conversion->transform, rgb + done * 3, rgb + done * 3, static_cast<cmsUInt32Number>(n));
+  }
+}
+
+void closeSrgbConversion(SrgbConversion* conversion) {
+  if (!conversion) return;
+  cmsDeleteTransform(conversion->transform);
+  cmsDeleteContext(conversion->context);
+  delete conversion;
 }

@@ -2,4 +2,8 @@
 // with an embedded profile show their pixels as stored.
 #include "texture/color_profile.h"
 
-bool convertToSrgb(const unsigned char*, size_t, uint32_t, unsigned char*, size_t) { return false; }
+const bool kAppliesColorProfiles = false;
+
+SrgbConversion* openSrgbConversion(const unsigned char*, size_t, uint32_t) { return nullptr; }
+void convertToSrgb(SrgbConversion*, unsigned char*, size_t) {}
+void closeSrgbConversion(SrgbConversion*) {}

@@ -27,8 +27,9 @@ bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, 
 
 // Loads colorFile then alphaFile and, if the colour picture loaded, makes a
 // linear-filtered GL_TEXTURE_2D from them, left bound: at the colour picture's
-// size, or area-averaged down to the largest the GL takes (picture_scaling.h)
-// where it cannot take that. Returns the texture name, or 0 (nothing made,
+// size, or area-averaged down to the largest the GL takes and the screen can
+// show (texture_size.h; screenSide is the screen's longer side in pixels, 0 if
+// not known) where the picture is larger. Returns the texture name, or 0 (nothing made,
 // default texture bound) if the colour picture is missing or memory runs out.
 // Both pictures are freed. Needs a current GL context.
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile);
+GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide);

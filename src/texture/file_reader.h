@@ -20,14 +20,9 @@ FileReader* openFileReader(const char* fileName, const char** reason);
 uint64_t fileReaderSize(const FileReader* file);
 
 // Copies n bytes starting at offset into dst; false if they could not all be
-// read (an error, or the file shrank under us).
+// read (an error, or the file cut short since it was opened). The file is
+// never mapped, so a file that changes while it is read cannot fault.
 bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n);
 
-// The whole file, mapped read-only into memory, or null where it cannot be
-// (then read it with readFileAt). Valid until the file is closed. A file cut
-// short by another program while mapped is checked for once, at mapping;
-// reading a part lost after that faults the process, as with any mapping.
-const unsigned char* mapFileReader(FileReader* file);
-
-// Closes the file (unmapping it) and frees the record. Accepts null.
+// Closes the file and frees the record. Accepts null.
 void closeFileReader(FileReader* file);

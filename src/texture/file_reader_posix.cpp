@@ -1,8 +1,6 @@
-// file_reader_posix.cpp: file reading on POSIX systems: a read-only mmap(2) of
-// the whole file, or pread(2) straight into the caller's buffer where it cannot
-// be mapped (no stdio buffer to copy through, and no seeking).
+// file_reader_posix.cpp: file reading on POSIX systems: pread(2) straight into
+// the caller's buffer (no stdio buffer to copy through, and no seeking).
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +13,6 @@
 struct FileReader {
   int fd;
   uint64_t size;
-  void* mapped;  // the whole file, or null until mapFileReader maps it
 };
 
 namespace {
@@ -64,7 +61,6 @@ FileReader* openFileReader(const char* fileName, const char** reason) {
   }
   file->fd = fd;
   file->size = static_cast<uint64_t>(status.st_size);
-  file->mapped = nullptr;
   return file;
 }
 
@@ -83,26 +79,8 @@ bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
   return true;
 }
 
-const unsigned char* mapFileReader(FileReader* file) {
-  if (!file->mapped && file->size > 0 && file->size <= SIZE_MAX) {
-    size_t bytes = static_cast<size_t>(file->size);
-    void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, file->fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    // Pages past the end of a file that shrank since it was opened would
-    // fault when read.
-    struct stat status;
-    if (fstat(file->fd, &status) != 0 || static_cast<uint64_t>(status.st_size) < file->size) {
-      munmap(mapped, bytes);
-      return nullptr;
-    }
-    file->mapped = mapped;
-  }
-  return static_cast<const unsigned char*>(file->mapped);
-}
-
 void closeFileReader(FileReader* file) {
   if (!file) return;
-  if (file->mapped) munmap(file->mapped, static_cast<size_t>(file->size));
   close(file->fd);
   std::free(file);
 }

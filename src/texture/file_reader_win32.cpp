@@ -1,7 +1,6 @@
-// file_reader_win32.cpp: file reading on Windows: a read-only view of the file
-// (MapViewOfFile), or ReadFile at an offset given in an OVERLAPPED record where it
-// cannot be mapped; names are 8-bit strings in the ANSI code page, and the bytes
-// come as stored (no text-mode translation).
+// file_reader_win32.cpp: file reading on Windows: ReadFile at an offset given in an
+// OVERLAPPED record, straight into the caller's buffer; names are 8-bit strings in
+// the ANSI code page, and the bytes come as stored (no text-mode translation).
 #include <windows.h>
 
 #include <cstdint>
@@ -12,8 +11,6 @@
 struct FileReader {
   HANDLE handle;
   uint64_t size;
-  HANDLE mapping;      // null until mapFileReader maps the file
-  const void* mapped;  // the view of the whole file, or null
 };
 
 namespace {
@@ -57,8 +54,6 @@ FileReader* openFileReader(const char* fileName, const char** reason) {
   }
   file->handle = handle;
   file->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  file->mapping = nullptr;
-  file->mapped = nullptr;
   return file;
 }
 
@@ -81,26 +76,8 @@ bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
   return true;
 }
 
-// While the view is open, Windows refuses to cut the file short.
-const unsigned char* mapFileReader(FileReader* file) {
-  if (!file->mapped && file->size > 0 && file->size <= SIZE_MAX) {
-    HANDLE mapping = CreateFileMappingA(file->handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping) return nullptr;
-    const void* mapped = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    if (!mapped) {
-      CloseHandle(mapping);
-      return nullptr;
-    }
-    file->mapping = mapping;
-    file->mapped = mapped;
-  }
-  return static_cast<const unsigned char*>(file->mapped);
-}
-
 void closeFileReader(FileReader* file) {
   if (!file) return;
-  if (file->mapped) UnmapViewOfFile(file->mapped);
-  if (file->mapping) CloseHandle(file->mapping);
   CloseHandle(file->handle);
   std::free(file);
 }

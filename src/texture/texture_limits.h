@@ -1,9 +1,9 @@
 // texture_limits.h: what the current GL context takes as an RGBA texture, asked of
-// the GL itself; the decisions made from the answers live in picture_scaling.h.
+// the GL itself; the decisions made from the answers live in texture_size.h.
 #pragma once
 
 #include "texture/opengl.h"
-#include "texture/picture_scaling.h"
+#include "texture/texture_size.h"
 
 // The internal format of the squares' texture: 4, the classic component count,
 // which GL reads as RGBA.

@@ -10,9 +10,11 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -35,20 +37,29 @@ Rgb quadrantColor(double s, double t) {
 // colour, or lost it, shows.
 double opacity(double s) { return s < 0.25 ? 0 : 1; }
 
-// Writes a width x height picture and its alpha picture; both land on texel
-// boundaries at every size the tests scale to, so the model's sharp edges hold.
-void writePictures(const std::string& colorPath, const std::string& alphaPath, int width, int height) {
-  std::vector<unsigned char> color(static_cast<size_t>(width) * height * 3), alpha(color.size());
-  for (int y = 0; y < height; ++y)
+// Writes a width x height picture and its alpha picture, bottom row first or, as
+// top-down files, top row first; both land on texel boundaries at every size the
+// tests scale to, so the model's sharp edges hold.
+void writePictures(const std::string& colorPath, const std::string& alphaPath, int width, int height,
+                   bool topDown) {
+  std::vector<uint32_t> color, alpha;  // 0xRRGGBB, in the order the file stores them
+  for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
+      int y = topDown ? height - 1 - row : row;
       double s = static_cast<double>(x) / width, t = static_cast<double>(y) / height;
       Rgb c = quadrantColor(s, t);
-      unsigned char* p = &color[(static_cast<size_t>(y) * width + x) * 3];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b;
-      alpha[(static_cast<size_t>(y) * width + x) * 3] = opacity(s) == 0 ? 0 : 255;
+      color.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+      alpha.push_back(opacity(s) == 0 ? 0 : 0xFF0000);
     }
-  ASSERT_TRUE(writeBmp24(colorPath.c_str(), RgbImage{width, height, color.data()}));
-  ASSERT_TRUE(writeBmp24(alphaPath.c_str(), RgbImage{width, height, alpha.data()}));
+  for (auto [path, values] : {std::pair{colorPath, &color}, std::pair{alphaPath, &alpha}}) {
+    BmpLayout layout = bmpLayout(40, width, topDown ? -height : height, 24);
+    layout.pixels = packRows(width, height, 24, *values);
+    std::vector<unsigned char> file = buildBmp(layout);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    EXPECT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+    std::fclose(out);
+  }
 }
 
 TextureLookup pictureLookup() {
@@ -78,6 +89,8 @@ struct LimitCase {
   const char* name;
   int width, height;
   int textureWidth, textureHeight;
+  int screenSide = decoderLimit;  // by default no screen holds the texture back
+  bool topDown = false;
 };
 
 // Builds the texture from a width x height picture pair and checks the size the GL
@@ -87,10 +100,10 @@ void expectShownAt(const LimitCase& c) {
   // Named by process, as both ctest runs of this binary may go at once.
   std::string stem = testing::TempDir() + "tumble_limits_" + std::to_string(getpid());
   std::string colorPath = stem + ".bmp", alphaPath = stem + "a.bmp";
-  writePictures(colorPath, alphaPath, c.width, c.height);
+  writePictures(colorPath, alphaPath, c.width, c.height, c.topDown);
   testApp();
   glBindTexture(GL_TEXTURE_2D, 0);
-  GLuint texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str());
+  GLuint texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str(), c.screenSide);
   std::remove(colorPath.c_str());
   std::remove(alphaPath.c_str());
   ASSERT_NE(texture, 0u);
@@ -116,6 +129,18 @@ TEST(TextureLimits, PicturesTheGlCannotTakeAreScaledDown) {
   for (LimitCase c : {LimitCase{"a quarter too wide", maxSize / 4 * 5, 400, maxSize, 320},
                       LimitCase{"twice too wide", 2 * maxSize, 400, maxSize, 200},
                       LimitCase{"sides no powers of two", 1000, 600, 1000, 600}})
+    expectShownAt(c);
+}
+
+// The texture is no larger than the screen can show: its sides at most the power of
+// two at or above the screen's longer side, the picture's ratio kept; a picture
+// within that keeps its size.
+TEST(TextureLimits, PicturesLargerThanTheScreenCanShowAreScaledDown) {
+  for (LimitCase c : {LimitCase{"wider than 2048 on a 1280 screen", 4000, 1000, 2048, 512, 1280},
+                      LimitCase{"taller than 1024 on a 1024 screen", 500, 2000, 256, 1024, 1024},
+                      LimitCase{"2048 on a 1280 screen", 2048, 800, 2048, 800, 1280},
+                      LimitCase{"top-down, wider than 2048", 4000, 1000, 2048, 512, 1280, true},
+                      LimitCase{"top-down, three times the largest", 6144, 3000, 2048, 1000, 1280, true}})
     expectShownAt(c);
 }
 

@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +94,13 @@ TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
   return lookupWith([=](int, int) { return alpha; }, mirrorS, mirrorT);
 }
 
+int screenSide() { return std::max(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)); }
+
 // Builds the texture from the folder's files into the app, as its start-up does.
 GLuint buildTexture() {
   testApp();
   glBindTexture(GL_TEXTURE_2D, 0);
-  return makeCompositeTexture("1024.bmp", "1024a.bmp");
+  return makeCompositeTexture("1024.bmp", "1024a.bmp", screenSide());
 }
 
 // Probes where the frame disagrees with a model: a wrong model must be caught.

@@ -2,12 +2,6 @@
 // project's writer: one for each variant it reads, one for each refusal.
 #include <gtest/gtest.h>
 
-#ifdef TUMBLE_WRAPS_MMAP
-#include <sys/mman.h>
-
-#include <cerrno>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,27 +11,7 @@
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
 #include "texture/bmp_decoder.h"
-
-#ifdef TUMBLE_WRAPS_MMAP
-// This test links with --wrap=mmap, so the file reader's mappings pass through
-// here and can be refused, as on a file system that cannot map files: the
-// decoder then reads the file in pieces. The allocator's anonymous mappings
-// are never refused.
-namespace {
-bool refuseFileMappings = false;
-int fileMappingsRefused = 0;
-}  // namespace
-
-extern "C" void* __real_mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset);
-extern "C" void* __wrap_mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  if (refuseFileMappings && fd >= 0) {
-    fileMappingsRefused++;
-    errno = ENODEV;
-    return MAP_FAILED;
-  }
-  return __real_mmap(address, length, protection, flags, fd, offset);
-}
-#endif
+#include "texture/color_profile.h"
 
 namespace {
 
@@ -575,25 +549,13 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
   EXPECT_EQ(pixelsOf(*image), c.pixels);
   freeRgbImage(image);
 
-  std::string path = writeTempFile(c.name + ".bmp", c.file);
-  auto expectFileDecodes = [&](const char* how) {
-    SCOPED_TRACE(how);
-    FileRead read = readBmpFileCapturingStderr(path);
-    ASSERT_NE(read.image, nullptr) << read.stderrText;
-    EXPECT_EQ(read.stderrText, "");
-    EXPECT_EQ(read.image->width, c.width);
-    EXPECT_EQ(read.image->height, c.height);
-    EXPECT_EQ(pixelsOf(*read.image), c.pixels);
-    freeRgbImage(read.image);
-  };
-  expectFileDecodes("mapped");
-#ifdef TUMBLE_WRAPS_MMAP
-  refuseFileMappings = true;
-  int refusedBefore = fileMappingsRefused;
-  expectFileDecodes("read in pieces");
-  refuseFileMappings = false;
-  EXPECT_EQ(fileMappingsRefused, refusedBefore + 1);
-#endif
+  FileRead read = readBmpFileCapturingStderr(writeTempFile(c.name + ".bmp", c.file));
+  ASSERT_NE(read.image, nullptr) << read.stderrText;
+  EXPECT_EQ(read.stderrText, "");
+  EXPECT_EQ(read.image->width, c.width);
+  EXPECT_EQ(read.image->height, c.height);
+  EXPECT_EQ(pixelsOf(*read.image), c.pixels);
+  freeRgbImage(read.image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, DecodesVariant, testing::ValuesIn(decodeCases()),
@@ -687,11 +649,7 @@ void expectNear(const RgbImage* image, const std::vector<uint32_t>& want) {
 
 TEST_P(AppliesProfile, OrLeavesThePixelsAsStored) {
   const ProfileCase& c = GetParam();
-#ifdef TUMBLE_APPLIES_PROFILES
-  const std::vector<uint32_t>& want = c.withProfile;
-#else
-  const std::vector<uint32_t>& want = kStoredSwapped;
-#endif
+  const std::vector<uint32_t>& want = kAppliesColorProfiles ? c.withProfile : kStoredSwapped;
   const char* reason = "not set";
   RgbImage* image = decodeBmp(c.file.data(), c.file.size(), &reason);
   EXPECT_EQ(reason, nullptr);

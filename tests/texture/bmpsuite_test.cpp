@@ -21,6 +21,7 @@
 
 #include "bmp_fixture.h"
 #include "texture/bmp_decoder.h"
+#include "texture/color_profile.h"
 
 namespace {
 
@@ -198,13 +199,11 @@ TEST_P(SuiteFile, DecodesAsTheSuiteExpects) {
     EXPECT_NE(category, 'g');
     EXPECT_NE(category, 'q') << entry.bmp << " has no acceptable rendering but was decoded";
   } else {
-#ifndef TUMBLE_APPLIES_PROFILES
-    if (entry.bmp == kLinearLightFile) {
+    if (!kAppliesColorProfiles && entry.bmp == kLinearLightFile) {
       freeRgbImage(image);
       GTEST_SKIP() << entry.bmp << " shows its colours only with its profile applied, and this build has "
                    << "no colour management";
     }
-#endif
     int tolerance = kProfileFiles.count(entry.bmp)           ? kProfileSteps
                     : kNoRuleMatchesExactly.count(entry.bmp) ? 1
                                                              : 0;

@@ -1,7 +1,8 @@
 // fuzz_replay_test.cpp: every kept fuzz input (fuzz/seeds, fuzz/corpus,
 // fuzz/crashes) through the fuzzer's own checks, without libFuzzer; and tiny
 // files claiming huge pictures, which must be refused without a big
-// allocation unless, being RLE, they honestly describe a mostly black one.
+// allocation unless, being RLE, they honestly describe a mostly black one,
+// which then comes row by row without one.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -136,9 +137,28 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, HugeClaimTest, testing::ValuesIn(kHugeClaims),
                            return std::string(info.param.name);
                          });
 
-// An RLE stream of a few bytes may describe a huge, mostly black picture:
-// it decodes into one zeroed block of the picture's size, and nothing else big.
-TEST(HugeRlePicture, DecodesBlackAroundWhatTheStreamPaints) {
+// Keeps the one row painted and counts the rest, which must come black.
+class PaintedRows : public PictureRows {
+ public:
+  bool begin(const PictureShape& shape) override {
+    row_.assign(static_cast<size_t>(shape.width) * 3, 0x5A);
+    return true;
+  }
+  unsigned char* rowSpace(int y) override {
+    paintedRow_ = y;
+    return row_.data();
+  }
+  void rowDone(int) override { painted_++; }
+  void blackRow(int) override { black_++; }
+
+  std::vector<unsigned char> row_;
+  int paintedRow_ = -1, painted_ = 0, black_ = 0;
+};
+
+// An RLE stream of a few bytes may describe a huge, mostly black picture: its
+// rows come one at a time, the unpainted ones as black, never written, and the
+// decoder holds no more than a few rows' worth of heap.
+TEST(HugeRlePicture, GivesBlackRowsAroundWhatTheStreamPaints) {
   for (uint32_t compression : {kRle8, kRle4}) {
     BmpLayout s = bmpLayout(40, 32768, 32768, compression == kRle8 ? 8 : 4, compression);
     s.palette = {0x000000, 0xFF8000};
@@ -146,20 +166,19 @@ TEST(HugeRlePicture, DecodesBlackAroundWhatTheStreamPaints) {
     s.pixels = {0x00, 0x00, 0x02, ones, 0x00, 0x01};  // end of line, two of index 1, end of bitmap
     std::vector<unsigned char> file = buildBmp(s);
 
+    PaintedRows rows;
+    const char* reason = nullptr;
     startAllocationWatch();
-    RgbImage* image = decodeBmp(file.data(), file.size(), nullptr);
+    bool decoded = decodeBmpRows(file.data(), file.size(), rows, &reason);
     AllocationPeak peak = stopAllocationWatch();
-    ASSERT_NE(image, nullptr);
-    const size_t pictureBytes = size_t{32768} * 32768 * 3;
-    EXPECT_EQ(peak.largestBlock, pictureBytes);
-    EXPECT_LE(peak.mostLive, pictureBytes + file.size() + kDecoderHeapSlack);
-    const unsigned char* row1 = image->data + size_t{32768} * 3;
-    EXPECT_EQ(std::vector<unsigned char>(image->data, image->data + 3),
-              (std::vector<unsigned char>{0, 0, 0}));
-    EXPECT_EQ(std::vector<unsigned char>(row1, row1 + 9),
+    ASSERT_TRUE(decoded) << reason;
+    EXPECT_EQ(rows.paintedRow_, 1);
+    EXPECT_EQ(rows.painted_, 1);
+    EXPECT_EQ(rows.black_, 32767);
+    EXPECT_EQ(std::vector<unsigned char>(rows.row_.begin(), rows.row_.begin() + 9),
               (std::vector<unsigned char>{0xFF, 0x80, 0, 0xFF, 0x80, 0, 0, 0, 0}));
-    EXPECT_EQ(image->data[pictureBytes - 1], 0);
-    freeRgbImage(image);
+    EXPECT_EQ(rows.row_.back(), 0);  // the rest of the painted row black
+    EXPECT_LE(peak.mostLive, size_t{32768} * 3 + kDecoderHeapSlack);
     EXPECT_EQ(checkDecode(file.data(), file.size()), "");
   }
 }

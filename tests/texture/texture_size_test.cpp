@@ -1,4 +1,4 @@
-// picture_scaling_test.cpp: the texture size chosen from the GL's facts, without a
+// texture_size_test.cpp: the texture size chosen from the GL's and the screen's facts, without a
 // GL: limits read from version and extension strings, the fitted size, and the
 // step down while the proxy refuses.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "texture/picture_scaling.h"
+#include "texture/texture_size.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_P(ReadsLimits, PowerOfTwoOnlyBelowTwoWithoutTheExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PictureScaling, ReadsLimits,
+    TextureSize, ReadsLimits,
     testing::ValuesIn(std::vector<LimitsCase>{
         {"Modern", "4.5 (Compatibility Profile) Mesa 22.3.6", "GL_EXT_abgr", false},
         {"TwoZero", "2.0", "", false},
@@ -61,7 +61,7 @@ TEST_P(FitsSize, LargestTheGlTakes) {
 constexpr TextureLimits kAnySides{16384, false};
 constexpr TextureLimits kPowersOfTwo{16384, true};
 
-INSTANTIATE_TEST_SUITE_P(PictureScaling, FitsSize,
+INSTANTIATE_TEST_SUITE_P(TextureSize, FitsSize,
                          testing::ValuesIn(std::vector<FitCase>{
                              {"FitsAsItIs", 100, 60, kAnySides, {100, 60}},
                              {"AtTheLimit", 16384, 16384, kAnySides, {16384, 16384}},
@@ -106,7 +106,7 @@ TEST_P(ChoosesSize, StepsDownWhileTheProxyRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PictureScaling, ChoosesSize,
+    TextureSize, ChoosesSize,
     testing::ValuesIn(std::vector<ChooseCase>{
         {"TakenAtOnce", 1024, 1024, kAnySides, 16384, {{1024, 1024}}, {1024, 1024}},
         {"TooLargeTakenOnceFitted", 20000, 64, kAnySides, 16384, {{16384, 52}}, {16384, 52}},
@@ -118,5 +118,34 @@ INSTANTIATE_TEST_SUITE_P(
         {"NeverTaken", 4, 2, kAnySides, 0, {{4, 2}, {2, 1}}, {1, 1}},
     }),
     [](const testing::TestParamInfo<ChooseCase>& info) { return info.param.name; });
+
+struct ScreenCase {
+  std::string name;
+  int screenSide;
+  int glMaxSize;
+  int maxSize;
+};
+
+class LimitsToScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(LimitsToScreen, SmallestPowerOfTwoAtOrAboveTheLongerSide) {
+  const ScreenCase& c = GetParam();
+  TextureLimits limits = limitToScreen({c.glMaxSize, true}, c.screenSide);
+  EXPECT_EQ(limits.maxSize, c.maxSize);
+  EXPECT_TRUE(limits.powerOfTwoOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextureSize, LimitsToScreen,
+                         testing::ValuesIn(std::vector<ScreenCase>{
+                             {"Sxga", 1280, 16384, 2048},
+                             {"FourK", 3840, 16384, 4096},
+                             {"ExactlyAPowerOfTwo", 2048, 16384, 2048},
+                             {"OnePastAPowerOfTwo", 1025, 16384, 2048},
+                             {"GlSmallerThanTheScreen", 3840, 2048, 2048},
+                             {"OnePixelScreen", 1, 16384, 1},
+                             {"ScreenNotKnown", 0, 16384, 16384},
+                             {"HugeScreen", 2000000000, 16384, 16384},
+                         }),
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 }  // namespace

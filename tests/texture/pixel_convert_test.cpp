@@ -1,4 +1,4 @@
-// pixel_runs_test.cpp: the shuffling loops for every count around the
+// pixel_convert_test.cpp: the shuffling loops for every count around the
 // vector width, into buffers of exactly the size they may touch.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "texture/pixel_runs.h"
+#include "texture/pixel_convert.h"
+#include "texture/pixel_paths.h"
 
 namespace {
 
@@ -125,19 +126,19 @@ std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& ind
 }
 
 const Conversion kConversions[] = {
-    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_runs_paths::bgrToRgbPortable,
-     pixel_runs_paths::bgrToRgbSsse3, pixel_runs_paths::bgrToRgbAvx2},
-    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_runs_paths::bgrxToRgbPortable,
-     pixel_runs_paths::bgrxToRgbSsse3, nullptr},
+    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable,
+     pixel_paths::bgrToRgbSsse3, pixel_paths::bgrToRgbAvx2},
+    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable,
+     pixel_paths::bgrxToRgbSsse3, nullptr},
     {"paletteToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
-       pixel_runs_paths::paletteToRgbPortable(in, testPalette().data(), rgb, n);
+       pixel_paths::paletteToRgbPortable(in, testPalette().data(), rgb, n);
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
-       return pixel_runs_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
+       return pixel_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
      },
      nullptr},
     {"palettePairsToRgb", paletteExpected, 1,
@@ -145,10 +146,10 @@ const Conversion kConversions[] = {
        palettePairsToRgb(in, testPairs(), rgb, n);
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
-       pixel_runs_paths::palettePairsToRgbPortable(in, testPairs(), rgb, n);
+       pixel_paths::palettePairsToRgbPortable(in, testPairs(), rgb, n);
      },
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
-       return pixel_runs_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
+       return pixel_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
      },
      nullptr},
 };
@@ -167,7 +168,7 @@ TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
         EXPECT_EQ(entry.bytes(count * 3), expected);
         EXPECT_EQ(portable.bytes(count * 3), expected);
         EXPECT_TRUE(entry.guardsIntact(count * 3) && portable.guardsIntact(count * 3));
-        if (pixel_runs_paths::haveSsse3()) {
+        if (pixel_paths::haveSsse3()) {
           // Whole steps of 16, and the rest left alone.
           Output vector(offset, count * 3);
           size_t done = c.ssse3(in.get() + offset, vector.at(), count);
@@ -177,10 +178,10 @@ TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
           EXPECT_EQ(vector.bytes(count * 3), want);
           EXPECT_TRUE(vector.guardsIntact(count * 3));
         }
-        if (c.avx2 && pixel_runs_paths::haveAvx2()) {
+        if (c.avx2 && pixel_paths::haveAvx2()) {
           Output vector(offset, count * 3);
           size_t done = c.avx2(in.get() + offset, vector.at(), count);
-          EXPECT_LT(count - done, pixel_runs_paths::kAvx2Leaves);
+          EXPECT_LT(count - done, pixel_paths::kAvx2Leaves);
           std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
           want.resize(count * 3, kGuard);
           EXPECT_EQ(vector.bytes(count * 3), want);
@@ -200,11 +201,11 @@ TEST(PixelRuns, BgrToRgbInPlaceGivesTheSameRgb) {
         return n;
       },
       [](const unsigned char* in, unsigned char* out, size_t n) {
-        pixel_runs_paths::bgrToRgbPortable(in, out, n);
+        pixel_paths::bgrToRgbPortable(in, out, n);
         return n;
       },
-      pixel_runs_paths::haveSsse3() ? pixel_runs_paths::bgrToRgbSsse3 : nullptr,
-      pixel_runs_paths::haveAvx2() ? pixel_runs_paths::bgrToRgbAvx2 : nullptr,
+      pixel_paths::haveSsse3() ? pixel_paths::bgrToRgbSsse3 : nullptr,
+      pixel_paths::haveAvx2() ? pixel_paths::bgrToRgbAvx2 : nullptr,
   };
   for (size_t count = 0; count <= kMaxCount; count++) {
     std::vector<unsigned char> before = varied(count * 3, static_cast<unsigned>(count));

@@ -1,45 +1,22 @@
-// pixel_runs.cpp: portable loops, and for x86 SSSE3 ones that do 16 pixels
-// (48 bytes of R,G,B) per step and an AVX2 one that does 32, with byte
-// shuffles. The portable loop always finishes what the vector loop leaves.
-#include "texture/pixel_runs.h"
+// pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
+// that do 16 pixels (48 bytes of R,G,B) per step and an AVX2 one that does 32,
+// with byte shuffles, each compiled for its instruction set and used only where
+// the CPU has it.
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define TUMBLE_X86 1
-#include <immintrin.h>
-#endif
+#include "texture/pixel_paths.h"
 
 namespace {
 
-void composeRunPortable(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
-                        size_t count) {
-  for (size_t i = 0; i < count; i++, rgb += 3, alphaRgb += 3, rgba += 4) {
-    rgba[0] = rgb[0];
-    rgba[1] = rgb[1];
-    rgba[2] = rgb[2];
-    rgba[3] = alphaRgb[0];
-  }
-}
-
-void composeOpaqueRunPortable(const unsigned char* rgb, unsigned char* rgba, size_t count) {
-  for (size_t i = 0; i < count; i++, rgb += 3, rgba += 4) {
-    rgba[0] = rgb[0];
-    rgba[1] = rgb[1];
-    rgba[2] = rgb[2];
-    rgba[3] = 255;
-  }
-}
-
-#ifdef TUMBLE_X86
-
-bool hasSsse3() {
+bool haveSsse3Now() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
   return has;
 }
 
-bool hasAvx2() {
+bool haveAvx2Now() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return has;
 }
@@ -121,6 +98,10 @@ __attribute__((target("ssse3"))) void composeSixteen(const unsigned char* rgb, c
   composeFour(rgba + 48, _mm_srli_si128(c2, 4), _mm_srli_si128(a2, 4), opaque);
 }
 
+}  // namespace
+
+namespace pixel_paths {
+
 __attribute__((target("ssse3"))) size_t composeRunSsse3(const unsigned char* rgb,
                                                         const unsigned char* alphaRgb, unsigned char* rgba,
                                                         size_t count) {
@@ -140,64 +121,8 @@ __attribute__((target("ssse3"))) size_t composeOpaqueRunSsse3(const unsigned cha
   return done;
 }
 
-#endif  // TUMBLE_X86
-
-}  // namespace
-
-namespace pixel_runs_paths {
-
-bool haveSsse3() {
-#ifdef TUMBLE_X86
-  return hasSsse3();
-#else
-  return false;
-#endif
-}
-
-bool haveAvx2() {
-#ifdef TUMBLE_X86
-  return hasAvx2();
-#else
-  return false;
-#endif
-}
-
-void bgrToRgbPortable(const unsigned char* bgr, unsigned char* rgb, size_t count) {
-  for (size_t i = 0; i < count; i++, bgr += 3, rgb += 3) {
-    unsigned char blue = bgr[0], green = bgr[1], red = bgr[2];
-    rgb[0] = red;
-    rgb[1] = green;
-    rgb[2] = blue;
-  }
-}
-
-void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
-  for (size_t i = 0; i < count; i++, bgrx += 4, rgb += 3) {
-    rgb[0] = bgrx[2];
-    rgb[1] = bgrx[1];
-    rgb[2] = bgrx[0];
-  }
-}
-
-void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
-                          size_t count) {
-  if (count == 0) return;
-  // Every pixel but the last stores its whole 4-byte entry, one store per
-  // pixel; the next pixel overwrites the spare byte. The last stores just 3
-  // bytes, so nothing lands past the end of rgb.
-  size_t last = count - 1;
-  for (size_t i = 0; i < last; i++) std::memcpy(rgb + i * 3, palette + size_t{indices[i]} * 4, 4);
-  std::memcpy(rgb + last * 3, palette + size_t{indices[last]} * 4, 3);
-}
-
-void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
-                               size_t count) {
-  size_t i = 0;
-  for (; i + 2 <= count; i += 2) std::memcpy(rgb + i * 3, pairs + (indices[i] | indices[i + 1] << 8), 6);
-  if (i < count) std::memcpy(rgb + i * 3, pairs + indices[i], 3);
-}
-
-#ifdef TUMBLE_X86
+bool haveSsse3() { return haveSsse3Now(); }
+bool haveAvx2() { return haveAvx2Now(); }
 
 // Returns how many pixels it did: a multiple of 16.
 __attribute__((target("ssse3"))) size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb,
@@ -311,85 +236,4 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
   return 1 + steps * 32;
 }
 
-#else
-
-size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
-size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
-size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
-size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
-size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
-
-#endif  // TUMBLE_X86
-
-}  // namespace pixel_runs_paths
-
-using namespace pixel_runs_paths;
-
-void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  // The AVX2 loop leaves up to 39 pixels, which matters for a narrow row.
-  if (hasAvx2()) done = bgrToRgbAvx2(bgr, rgb, count);
-  if (hasSsse3()) done += bgrToRgbSsse3(bgr + done * 3, rgb + done * 3, count - done);
-#endif
-  bgrToRgbPortable(bgr + done * 3, rgb + done * 3, count - done);
-}
-
-void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  if (hasSsse3()) done = bgrxToRgbSsse3(bgrx, rgb, count);
-#endif
-  bgrxToRgbPortable(bgrx + done * 4, rgb + done * 3, count - done);
-}
-
-void paletteToRgb(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
-                  size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  if (hasSsse3()) done = paletteToRgbSsse3(indices, palette, rgb, count);
-#endif
-  paletteToRgbPortable(indices + done, palette, rgb + done * 3, count - done);
-}
-
-void makePalettePairs(const unsigned char* palette, uint64_t* pairs) {
-  // Each entry's bytes in place as the first and as the second pixel of a
-  // pair; or-ing the two words or-s their bytes, whatever the byte order.
-  uint64_t asFirst[256], asSecond[256];
-  for (size_t i = 0; i < 256; i++) {
-    unsigned char first[8] = {}, second[8] = {};
-    std::memcpy(first, palette + i * 4, 3);
-    std::memcpy(second + 3, palette + i * 4, 3);
-    std::memcpy(&asFirst[i], first, 8);
-    std::memcpy(&asSecond[i], second, 8);
-  }
-  for (size_t second = 0; second < 256; second++) {
-    for (size_t first = 0; first < 256; first++)
-      pairs[second << 8 | first] = asFirst[first] | asSecond[second];
-  }
-}
-
-void palettePairsToRgb(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
-                       size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  if (hasSsse3()) done = palettePairsToRgbSsse3(indices, pairs, rgb, count);
-#endif
-  palettePairsToRgbPortable(indices + done, pairs, rgb + done * 3, count - done);
-}
-
-void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  if (hasSsse3()) done = composeRunSsse3(rgb, alphaRgb, rgba, count);
-#endif
-  composeRunPortable(rgb + done * 3, alphaRgb + done * 3, rgba + done * 4, count - done);
-}
-
-void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t count) {
-  size_t done = 0;
-#ifdef TUMBLE_X86
-  if (hasSsse3()) done = composeOpaqueRunSsse3(rgb, rgba, count);
-#endif
-  composeOpaqueRunPortable(rgb + done * 3, rgba + done * 4, count - done);
-}
+}  // namespace pixel_paths

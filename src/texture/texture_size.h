@@ -1,5 +1,5 @@
-// picture_scaling.h: fitting a picture to what the GL takes as a texture, and the
-// area-averaging filter that scales it down. Pure CPU code; the GL facts come in.
+// texture_size.h: the size of the squares' texture: what the GL takes, and no more
+// than the screen can show. Pure CPU code; the GL's and the screen's facts come in.
 #pragma once
 
 #include <functional>
@@ -30,15 +30,12 @@ TextureSize fitTextureSize(int width, int height, const TextureLimits& limits);
 TextureSize chooseTextureSize(int width, int height, TextureLimits limits,
                               const std::function<bool(int width, int height)>& accepts);
 
-// Writes row y (0 = bottom) of the full-size picture as R,G,B,A bytes.
-using RgbaRowSource = std::function<void(int y, unsigned char* rgbaRow)>;
+// The longest texture side worth making for a screen whose longer side is
+// screenSide pixels: the smallest power of two at or above it. The squares are
+// never wider than the screen, so texels beyond that never reach a pixel, and
+// linear filtering without mipmaps would only alias them away.
+int screenTextureSide(int screenSide);
 
-// Area-averages the sourceWidth x sourceHeight RGBA picture that rowOf gives,
-// row by row from the bottom, down to width x height (each at most the
-// source's and at least 1) into rgba, rows tightly packed, bottom row first.
-// Each output pixel is the mean of the source area it covers, each channel
-// apart, rounded to nearest. Holds only a few rows of scratch, never the
-// source at full size. False, with rgba untouched, if the scratch cannot be
-// allocated.
-bool boxScaleRgba(int sourceWidth, int sourceHeight, const RgbaRowSource& rowOf, int width, int height,
-                  unsigned char* rgba);
+// limits with maxSize at most screenTextureSide(screenSide); a screenSide of 0 or
+// less (not known) leaves them as they are.
+TextureLimits limitToScreen(TextureLimits limits, int screenSide);

@@ -1,0 +1,37 @@
+// pixel_paths.h: the separate paths behind pixel_convert.h, so tests can hold
+// them to each other: the portable loops (pixel_convert.cpp) and the vector ones,
+// from pixel_convert_x86.cpp or, where there are none, pixel_convert_portable_only.cpp,
+// as CMake chooses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The SSSE3 paths do the largest multiple of 16 pixels that count allows and
+// return how many; they may only be called when haveSsse3() is true. The AVX2
+// one does a first part of count, leaving fewer than kAvx2Leaves pixels, and
+// returns how many it did; it may only be called when haveAvx2() is true.
+namespace pixel_paths {
+constexpr size_t kAvx2Leaves = 40;
+bool haveSsse3();
+bool haveAvx2();
+void bgrToRgbPortable(const unsigned char* bgr, unsigned char* rgb, size_t count);
+size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb, size_t count);
+size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb, size_t count);
+void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                          size_t count);
+size_t paletteToRgbSsse3(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
+                         size_t count);
+void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                               size_t count);
+size_t palettePairsToRgbSsse3(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
+                              size_t count);
+void composeRunPortable(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
+                        size_t count);
+size_t composeRunSsse3(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
+                       size_t count);
+void composeOpaqueRunPortable(const unsigned char* rgb, unsigned char* rgba, size_t count);
+size_t composeOpaqueRunSsse3(const unsigned char* rgb, unsigned char* rgba, size_t count);
+}  // namespace pixel_paths
