@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
-need_packages "${BUILD_PACKAGES[@]}" "${XVFB_PACKAGES[@]}" libbenchmark-dev libstb-dev valgrind
+need_packages "${BUILD_PACKAGES[@]}" "${XVFB_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S "$root" -B "$root/build-bench" -DTUMBLE_BENCHMARKS=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null

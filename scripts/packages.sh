@@ -40,9 +40,17 @@ need_packages() {
   "${apt[@]}" install -y "${missing[@]}" >/dev/null
 }
 
-# What building and running the program takes.
-BUILD_PACKAGES=(cmake g++ make freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
+# Every package a script here installs, listed once. What building and running the program takes:
+BUILD_PACKAGES=(cmake g++ make pkg-config freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgl1-mesa-dri libglx-mesa0)
 # What showing it on a virtual display and taking its picture takes.
 XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
+# What the whole suite takes besides: the sanitizer build, GoogleTest, valgrind, the
+# window managers the window tests run under and the tools that drive them.
+TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xserver-utils
+  openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland)
+# The Windows build: the mingw-w64 cross compiler, and Wine to run what it makes.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
+# The benchmarks.
+BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
 # What making and checking the packages takes.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)

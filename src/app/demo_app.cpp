@@ -116,9 +116,15 @@ void DemoApp::special(int key, int, int) {
 // Looks at the window and makes the request the window state decides on, if any.
 void DemoApp::followWindow() {
   WindowRequest request = window.update(lookAtWindow(), elapsedMilliseconds());
-  if (request.kind == WindowRequest::fullScreenState) requestFullScreenState(request.fullScreen);
-  if (request.kind == WindowRequest::place) {
-    glutReshapeWindow(request.width, request.height);
-    glutPositionWindow(request.x, request.y);
+  switch (request.kind) {
+    case WindowRequest::Kind::none:
+      break;
+    case WindowRequest::Kind::enterFullScreen:
+    case WindowRequest::Kind::leaveFullScreen:
+      requestFullScreenState(request.kind == WindowRequest::Kind::enterFullScreen);
+      break;
+    case WindowRequest::Kind::place:
+      placeWindow(request.x, request.y, request.width, request.height);
+      break;
   }
 }

@@ -1,4 +1,4 @@
-// The window's full-screen state, decided from looks at the window; see window_state.h.
+// The window's full-screen state, one step of the machine a look; see window_state.h.
 #include "app/window_state.h"
 
 namespace {
@@ -9,181 +9,191 @@ bool coversScreen(const WindowLook& look) {
          look.clientY + look.height >= look.screenHeight;
 }
 
+bool keptAsAState(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
+
+bool isFullScreen(const WindowLook& look) {
+  return keptAsAState(look) ? look.fullScreenState : coversScreen(look);
+}
+
 bool sameLook(const WindowLook& a, const WindowLook& b) {
   return a.clientX == b.clientX && a.clientY == b.clientY && a.width == b.width && a.height == b.height &&
          a.decorationLeft == b.decorationLeft && a.decorationTop == b.decorationTop &&
          a.fullScreenState == b.fullScreenState;
 }
 
-// A position request that has not moved the window within this time has been answered
-// where the window stands (or not at all).
-constexpr long long unansweredRequestMs = 1000;
-
 }  // namespace
 
-bool WindowState::isFullScreen(const WindowLook& look) {
-  return look.managerKeepsFullScreen ? look.fullScreenState : coversScreen(look);
-}
-
 void WindowState::start(int x, int y, int width, int height, long long nowMs) {
-  fullScreen = true;
-  windowX = x;
-  windowY = y;
-  windowWidth = width;
-  windowHeight = height;
-  presses = 0;
+  phase_ = Phase::starting;
   asked = false;
+  presses = 0;
+  window = {x, y, width, height};
+  trusted = true;
   managerRestores = false;
-  changing = false;
-  reachedInChange = false;
-  trustedChange = true;
-  givenUp = false;
-  followsLook = false;
-  changeStartMs = nowMs;
-  placeRequests = 0;
+  changeStartMs = requestMs = unchangedSinceMs = nowMs;
   requestX = requestY = 0;
-  requestMs = nowMs;
   previous = beforeRequest = WindowLook{};
-  unchangedSinceMs = nowMs;
 }
 
 void WindowState::toggle() { ++presses; }
 
-bool WindowState::busy() const { return changing || presses > 0 || fullScreen != asked; }
+bool WindowState::busy() const {
+  return presses > 0 || (phase_ != Phase::settled && phase_ != Phase::unsure);
+}
 
 // F11 only counts a press; the change is made here, once the window has landed from the
 // last one (or that has taken too long). A manager handed contradictory requests faster
 // than it can apply them may leave the window half-changed, so a burst of presses is
-// collapsed into the changes the window can follow.
+// collapsed into the changes the window can follow. A change that ends on a look hands
+// what waits to the phase it ends in, on the same look.
 WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
   if (!sameLook(look, previous)) {
     previous = look;
     unchangedSinceMs = nowMs;
   }
-  if (changing) {
-    bool reached = stateReached(look);
-    if (reached) reachedInChange = true;
-    // In the state asked once and out of it again: changed from outside while the place
-    // was being checked, and what the window now is, is known. Not so after a change
-    // given up on, whose request the manager may still be carrying out.
-    if (!reached && reachedInChange && trustedChange) {
-      changing = false;
-      followsLook = true;
-    }
+  for (;;) {
+    Step step = this->step(look, nowMs);
+    bool moved = step.next != phase_;
+    phase_ = step.next;
+    if (step.request.kind != WindowRequest::Kind::none || !moved) return step.request;
   }
-  if (changing) {
-    if (landed(look, nowMs)) return verify(look, nowMs);
-    long long limit = presses > 0 ? windowSettleTimeoutMs : windowChangeTimeoutMs;
-    if (nowMs - changeStartMs < limit) return {};
-    changing = false;
-    // A window that has held still in another state was overruled, from outside or by
-    // the manager: what it is now is known. One still moving may yet carry the request out.
-    followsLook = trustedChange && nowMs - unchangedSinceMs >= windowQuietMs;
-    givenUp = !followsLook;
+}
+
+WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
+  switch (phase_) {
+    case Phase::starting:
+    case Phase::settled:
+    case Phase::unsure:
+      return takePresses(look, nowMs);
+    case Phase::asking:
+      // Where the program covers the screen itself, what it asked was a place.
+      if (inStateAsked(look)) return {keptAsAState(look) ? Phase::landing : Phase::placing, {}};
+      return keepWaiting(nowMs);
+    case Phase::landing:
+    case Phase::placing:
+    case Phase::correcting:
+      return waitForLanding(look, nowMs);
   }
+  return {phase_, {}};
+}
+
+// The state may have been changed from outside, by the manager's own key say: once the
+// window is known to be at rest, a press goes to the other state of what it really is.
+// After a change given up on it goes to the other state of what was asked, so that a
+// burst keeps its parity.
+WindowState::Step WindowState::takePresses(const WindowLook& look, long long nowMs) {
+  bool wanted = phase_ == Phase::starting || asked;
   bool windowIsTheUsers = !asked;
-  if (presses > 0) {
-    // The state may have been changed from outside, by the manager's own key say: the
-    // press goes to the other state of what the window really is.
-    if (followsLook) {
-      bool really = isFullScreen(look);
-      // Full screen entered from outside: the geometry from before it is the manager's,
-      // and so is where the window goes back to.
-      managerRestores = really && !asked;
-      // Taken out of full screen by the manager, the window is where the user found it;
-      // made full screen by us and no longer covering a screen that has grown, it is not.
-      windowIsTheUsers = !asked || look.managerKeepsFullScreen;
-      fullScreen = asked = really;
-    }
-    if (presses % 2 == 1) fullScreen = !fullScreen;
-    presses = 0;
+  bool restoredByManager = false;
+  if (presses > 0 && phase_ == Phase::settled) {
+    bool really = isFullScreen(look);
+    // Full screen entered from outside: the geometry from before it is the manager's,
+    // and so is where the window goes back to.
+    restoredByManager = really && !asked;
+    // Taken out of full screen by the manager, the window is where the user found it;
+    // made full screen by us and no longer covering a screen that has grown, it is not.
+    windowIsTheUsers = !asked || keptAsAState(look);
+    wanted = asked = really;
   }
-  if (fullScreen == asked) return {};
-  return beginChange(look, windowIsTheUsers, nowMs);
+  if (presses % 2 == 1) wanted = !wanted;
+  presses = 0;
+  if (wanted == asked) return {phase_ == Phase::starting ? Phase::settled : phase_, {}};
+  managerRestores = restoredByManager && !wanted;
+  return beginChange(wanted, windowIsTheUsers, look, nowMs);
 }
 
-WindowRequest WindowState::beginChange(const WindowLook& look, bool windowIsTheUsers, long long nowMs) {
+WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look,
+                                           long long nowMs) {
   // Leaving a window the user may have moved or sized: that is where it goes back to.
-  if (fullScreen && followsLook && windowIsTheUsers && !isFullScreen(look) && !coversScreen(look)) {
-    windowX = look.clientX - look.decorationLeft;
-    windowY = look.clientY - look.decorationTop;
-    windowWidth = look.width;
-    windowHeight = look.height;
-  }
-  if (fullScreen) managerRestores = false;
+  if (fullScreen && phase_ == Phase::settled && windowIsTheUsers && !isFullScreen(look) &&
+      !coversScreen(look))
+    window = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width, look.height};
   asked = fullScreen;
-  changing = true;
-  reachedInChange = false;
-  trustedChange = !givenUp;
-  changeStartMs = nowMs;
-  placeRequests = 0;
+  trusted = phase_ != Phase::unsure;
+  changeStartMs = requestMs = unchangedSinceMs = nowMs;
   beforeRequest = look;
-  requestMs = nowMs;
-  unchangedSinceMs = nowMs;
-  // A manager that keeps full screen also restores the window itself; the result is checked.
-  if (look.managerKeepsFullScreen) return {WindowRequest::fullScreenState, fullScreen, 0, 0, 0, 0};
-  Target wanted = target(look);
-  return place(wanted.x, wanted.y, wanted.width, wanted.height, look, nowMs);
+  // A manager or toolkit that keeps full screen also restores the window; the result is checked.
+  if (keptAsAState(look)) {
+    auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
+    return {Phase::asking, {kind, 0, 0, 0, 0}};
+  }
+  return place(Phase::asking, target(look), look, nowMs);
 }
 
-WindowRequest WindowState::place(int x, int y, int width, int height, const WindowLook& look,
-                                 long long nowMs) {
-  ++placeRequests;
-  requestX = x;
-  requestY = y;
+// In the state asked once and out of it again: changed from outside while the place was
+// being checked, and what the window now is, is known. Not so after a change given up
+// on, whose request the manager may still be carrying out.
+WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long nowMs) {
+  if (!inStateAsked(look)) return trusted ? Step{Phase::settled, {}} : keepWaiting(nowMs);
+  if (!atRest(look, nowMs)) return keepWaiting(nowMs);
+  return verify(look, nowMs);
+}
+
+// A window that has held still in another state was overruled, from outside or by the
+// manager: what it is now is known. One still moving may yet carry the request out.
+WindowState::Step WindowState::keepWaiting(long long nowMs) const {
+  long long limit = presses > 0 ? pressWaitsForChangeMs : changeTimeoutMs;
+  if (nowMs - changeStartMs < limit) return {phase_, {}};
+  bool overruled = trusted && nowMs - unchangedSinceMs >= windowQuietMs;
+  return {overruled ? Phase::settled : Phase::unsure, {}};
+}
+
+// Full screen kept as a state is where the manager or toolkit puts it. Otherwise a window
+// off its place is asked there once; where a request may be read another way (with or
+// without the X border, as the client's corner rather than the frame's), it is asked
+// once more, offset by what was missed: a manager that puts the client where the frame
+// was asked does not move a client already there at all. Where the window is after that
+// is the manager's choice, a tile say, and is not fought.
+WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
+  bool done = onTarget(look) || (!asked && managerRestores) || (asked && keptAsAState(look)) ||
+              phase_ == Phase::correcting || (phase_ == Phase::placing && !look.placementMayMiss);
+  if (done) return finish(nowMs);
+  Frame wanted = target(look);
+  if (phase_ == Phase::landing) return place(Phase::placing, wanted, look, nowMs);
+  int missedX = wanted.x - (look.clientX - look.decorationLeft);
+  int missedY = wanted.y - (look.clientY - look.decorationTop);
+  return place(Phase::correcting, {requestX + missedX, requestY + missedY, wanted.width, wanted.height}, look,
+               nowMs);
+}
+
+// After a change given up on, a look tells the real state only once it holds still.
+WindowState::Step WindowState::finish(long long nowMs) const {
+  bool known = trusted || nowMs - unchangedSinceMs >= quietAfterGivingUpMs;
+  return {known ? Phase::settled : Phase::unsure, {}};
+}
+
+WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& look, long long nowMs) {
+  requestX = frame.x;
+  requestY = frame.y;
   beforeRequest = look;
   requestMs = nowMs;
-  return {WindowRequest::place, asked, x, y, width, height};
+  return {next, {WindowRequest::Kind::place, frame.x, frame.y, frame.width, frame.height}};
 }
 
 // Where the frame should be and how large the client area, for the state asked.
-WindowState::Target WindowState::target(const WindowLook& look) const {
+WindowState::Frame WindowState::target(const WindowLook& look) const {
   if (asked) return {-look.decorationLeft, -look.decorationTop, look.screenWidth, look.screenHeight};
-  return {windowX, windowY, windowWidth, windowHeight};
+  return window;
 }
 
 bool WindowState::onTarget(const WindowLook& look) const {
-  Target wanted = target(look);
+  Frame wanted = target(look);
   return look.clientX - look.decorationLeft == wanted.x && look.clientY - look.decorationTop == wanted.y &&
          look.width == wanted.width && look.height == wanted.height;
 }
 
-// The window is in the state asked and has stopped moving: where it is now is the
-// manager's answer. A request it leaves unanswered is given a while longer.
-bool WindowState::stateReached(const WindowLook& look) const {
-  if (look.managerKeepsFullScreen) return look.fullScreenState == asked;
+bool WindowState::inStateAsked(const WindowLook& look) const {
+  if (keptAsAState(look)) return look.fullScreenState == asked;
   // Without a manager's word, a window of the screen's size has gone full screen, even
   // if not yet in place.
   if (asked) return look.width == look.screenWidth && look.height == look.screenHeight;
   return !coversScreen(look);
 }
 
-bool WindowState::landed(const WindowLook& look, long long nowMs) const {
-  if (!stateReached(look)) return false;
-  if (onTarget(look) || (asked && look.managerKeepsFullScreen)) return true;
+// Where the window is now is the manager's answer once it has stopped moving; a request
+// it leaves unanswered is given a while longer.
+bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
+  if (onTarget(look) || (asked && keptAsAState(look))) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
   return nowMs - unchangedSinceMs >= windowQuietMs;
-}
-
-// Full screen from a manager that keeps it is where the manager puts it. Otherwise a
-// window off its place is asked there once; a manager that reads the position request
-// its own way (with or without the X border, say) is then answered once more, offset by
-// what it got wrong (i3 puts the client where the request puts the frame, say, so the
-// window does not move at all when the client is already there). Where the window is
-// after that is the manager's choice, a tile say, and is not fought.
-WindowRequest WindowState::verify(const WindowLook& look, long long nowMs) {
-  bool done = onTarget(look) || (!asked && managerRestores) || (asked && look.managerKeepsFullScreen) ||
-              placeRequests >= 2;
-  if (done) {
-    changing = false;
-    // After a change given up on, a look tells the real state only once it holds still.
-    followsLook = trustedChange || nowMs - unchangedSinceMs >= 2 * windowQuietMs;
-    if (followsLook) givenUp = false;
-    return {};
-  }
-  Target wanted = target(look);
-  if (placeRequests == 0) return place(wanted.x, wanted.y, wanted.width, wanted.height, look, nowMs);
-  int missedX = wanted.x - (look.clientX - look.decorationLeft);
-  int missedY = wanted.y - (look.clientY - look.decorationTop);
-  return place(requestX + missedX, requestY + missedY, wanted.width, wanted.height, look, nowMs);
 }

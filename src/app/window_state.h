@@ -1,68 +1,84 @@
-// The window's full-screen state: what the user wants, where the window goes back to,
-// and what to ask of the window system next, decided from looks at the window alone.
+// The window's full-screen state as a machine of named phases: what the user wants,
+// where the window goes back to, and what to ask of the window system next, decided
+// from looks at the window alone.
 #pragma once
 
 #include "app/window_system.h"
 
 // What to ask of the window system after a look.
 struct WindowRequest {
-  enum Kind { none, fullScreenState, place } kind;
-  bool fullScreen;  // fullScreenState: in or out
-  int x, y;         // place: the position request, as the toolkit makes it
+  enum class Kind { none, enterFullScreen, leaveFullScreen, place } kind;
+  int x, y;  // place: the frame's corner, as the position request is made
   int width, height;
+};
+
+enum class Phase {
+  starting,    // just created, to go full screen
+  settled,     // at rest in the state asked or one set from outside; a look tells which
+  unsure,      // a change was given up on while the window still moved: it may yet land
+  asking,      // a state is asked for, and the window not yet seen in it
+  landing,     // seen in the state asked, not yet at rest; no position asked yet
+  placing,     // asked to its place once, not yet at rest there
+  correcting,  // asked once more, offset by how the request was misread; where it lands is final
 };
 
 class WindowState {
  public:
-  // The window has just been created at this frame position and client size, and the
-  // program starts full screen.
+  // The window has just been created at this frame position and client size; the
+  // program starts full screen. Plain numbers, from the program's defaults or a user's.
   void start(int x, int y, int width, int height, long long nowMs);
   void toggle();  // F11
   // Whether update() needs a look: a change is under way or a key is waiting. An idle
   // window is not looked at, so a drawn frame costs no round trip to the window system.
   bool busy() const;
   WindowRequest update(const WindowLook& look, long long nowMs);
-
-  bool fullScreen;  // what the user last asked for
-  int windowX;      // frame origin, decoration included, to go back to
-  int windowY;
-  int windowWidth;  // client area to go back to
-  int windowHeight;
+  Phase phase() const { return phase_; }
 
  private:
-  static bool isFullScreen(const WindowLook& look);
-  WindowRequest beginChange(const WindowLook& look, bool windowIsTheUsers, long long nowMs);
-  WindowRequest verify(const WindowLook& look, long long nowMs);
-  WindowRequest place(int x, int y, int width, int height, const WindowLook& look, long long nowMs);
-  struct Target {
+  struct Step {
+    Phase next;
+    WindowRequest request;
+  };
+  struct Frame {
     int x, y, width, height;  // frame origin, client size
   };
-  Target target(const WindowLook& look) const;
+  Step step(const WindowLook& look, long long nowMs);
+  Step takePresses(const WindowLook& look, long long nowMs);
+  Step beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look, long long nowMs);
+  Step waitForLanding(const WindowLook& look, long long nowMs);
+  Step verify(const WindowLook& look, long long nowMs);
+  Step keepWaiting(long long nowMs) const;
+  Step finish(long long nowMs) const;
+  Step place(Phase next, Frame frame, const WindowLook& look, long long nowMs);
+  Frame target(const WindowLook& look) const;
   bool onTarget(const WindowLook& look) const;
-  bool stateReached(const WindowLook& look) const;
-  bool landed(const WindowLook& look, long long nowMs) const;
+  bool inStateAsked(const WindowLook& look) const;
+  bool atRest(const WindowLook& look, long long nowMs) const;
 
-  int presses;           // F11 presses not yet taken into account
-  bool asked;            // the state last asked of the window system
-  bool changing;         // asked, and not yet seen where it landed
-  bool reachedInChange;  // the state asked has been seen in this change
-  bool trustedChange;    // begun with no earlier request possibly still under way
-  bool givenUp;          // a change was given up on, and no look has held still since
-  bool followsLook;      // the last change was seen to land, so a look tells the real state
-  bool managerRestores;  // full screen was entered from outside: leaving it is the manager's
+  Phase phase_;
+  bool asked;    // the state last asked for; at rest, also the one the user wants
+  int presses;   // F11 presses not yet taken into account
+  Frame window;  // frame origin, decoration included, and client size to go back to
+
+  // The change under way.
+  bool trusted;         // begun with no earlier request possibly still under way
+  bool managerRestores; // leaving a full screen entered from outside: the place is the manager's
   long long changeStartMs;
-  int placeRequests;  // position requests made in this change
-  int requestX;       // the last of them
-  int requestY;
-  WindowLook previous;  // the last look, and since when it has not changed
-  long long unchangedSinceMs;
+  int requestX, requestY;    // the last position request
   WindowLook beforeRequest;  // the look when the last request was made, and when
   long long requestMs;
+
+  WindowLook previous;  // the last look, and since when it has not changed
+  long long unchangedSinceMs;
 };
 
-// How long a window change may take before the next one is asked for regardless.
-constexpr long long windowSettleTimeoutMs = 500;
+// How long a change may take while a press waits, before the next one is asked regardless.
+constexpr long long pressWaitsForChangeMs = 500;
 // How long a change is followed at all; a window that has not landed by then is left be.
-constexpr long long windowChangeTimeoutMs = 3000;
-// A window that has not moved for this long has landed where the manager put it.
+constexpr long long changeTimeoutMs = 3000;
+// A window that has not moved for this long has come to rest where the manager put it.
 constexpr long long windowQuietMs = 250;
+// A position request that has not moved the window by then was answered where it stands.
+constexpr long long unansweredRequestMs = 1000;
+// After a change given up on, how long a look must hold still before it tells the real state.
+constexpr long long quietAfterGivingUpMs = 2 * windowQuietMs;

@@ -1,23 +1,36 @@
-// What only the window system knows about our window, and the full-screen request made
-// directly to the window manager. One implementation per platform; this header names none.
+// What only the window system knows about our window, what it does differently (as
+// data), and the requests made to it. One implementation per platform; this header names none.
 #pragma once
 
-// One look at the current window, all in screen pixels.
+// Who makes the window full screen.
+enum class FullScreenBy {
+  manager,  // a window manager keeps it as a state of the window, asked for and read back
+  toolkit,  // the toolkit itself restyles and covers the screen, and restores the window after
+  program,  // nobody: the program covers the screen with the window itself
+};
+
+// One look at the current window, all in screen pixels, with the platform's facts.
 struct WindowLook {
   int clientX;  // client area's top-left corner on the screen
   int clientY;
   int width;  // client area
   int height;
-  int decorationLeft;  // the manager's visible frame left of and above the client area
+  int decorationLeft;  // the visible frame left of and above the client area
   int decorationTop;
   int screenWidth;  // as the screen is now, which may differ from the start
   int screenHeight;
-  bool managerKeepsFullScreen;  // a window manager runs that keeps windows full screen on request
-  bool fullScreenState;         // and it says our window is full screen now
+  FullScreenBy fullScreenBy;
+  bool fullScreenState;  // manager or toolkit: it says the window is full screen now
+  // A position request may be read other than as the frame's corner (as the client's,
+  // or without the border), which shows only in where the window lands.
+  bool placementMayMiss;
 };
 
 WindowLook lookAtWindow();
 
-// Asks the window manager to put the current window in or out of full screen.
+// Asks for the window in or out of full screen where the manager or the toolkit keeps it.
 // An explicit request, not a toggle, so repeating it cannot invert the state.
 void requestFullScreenState(bool fullScreen);
+
+// Asks for the window's frame at x, y and its client area of width by height.
+void placeWindow(int x, int y, int width, int height);

@@ -21,9 +21,11 @@ WindowLook lookAtWindow() {
   look.height = glutGet(GLUT_WINDOW_HEIGHT);
   look.screenWidth = glutGet(GLUT_SCREEN_WIDTH);
   look.screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
-  // GLUT's own full screen stands in for a window manager's.
-  look.managerKeepsFullScreen = true;
+  // No manager to ask: GLUT's own full screen covers the screen and is left by placing.
+  look.fullScreenBy = FullScreenBy::toolkit;
   look.fullScreenState = fullScreenAsked;
+  // GLUT does not say whether a position is the frame's corner or the client's.
+  look.placementMayMiss = true;
   return look;
 }
 
@@ -37,4 +39,9 @@ void requestFullScreenState(bool fullScreen) {
     glutReshapeWindow(glutGet(GLUT_INIT_WINDOW_WIDTH), glutGet(GLUT_INIT_WINDOW_HEIGHT));
     glutPositionWindow(glutGet(GLUT_INIT_WINDOW_X), glutGet(GLUT_INIT_WINDOW_Y));
   }
+}
+
+void placeWindow(int x, int y, int width, int height) {
+  glutReshapeWindow(width, height);
+  glutPositionWindow(x, y);
 }

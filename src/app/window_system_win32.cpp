@@ -34,8 +34,10 @@ WindowLook lookAtWindow() {
     look.screenHeight = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
   }
   // No window manager to ask: the toolkit restyles and places the window itself.
-  look.managerKeepsFullScreen = true;
+  look.fullScreenBy = FullScreenBy::toolkit;
   look.fullScreenState = glutGet(GLUT_FULL_SCREEN) != 0;
+  // freeglut moves the frame's corner to the position asked, as GetWindowRect reports it.
+  look.placementMayMiss = false;
   return look;
 }
 
@@ -44,4 +46,9 @@ void requestFullScreenState(bool fullScreen) {
     glutFullScreen();
   else
     glutLeaveFullScreen();
+}
+
+void placeWindow(int x, int y, int width, int height) {
+  glutReshapeWindow(width, height);
+  glutPositionWindow(x, y);
 }

@@ -1,6 +1,8 @@
 // The window seam on X11 (Xlib, EWMH): the current GLX drawable is the GLUT window.
 #include "app/window_system.h"
 
+#include "app/glut.h"
+
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -128,9 +130,12 @@ WindowLook lookAtWindow() {
     look.decorationTop = look.clientY - frameY;
   }
 
-  look.managerKeepsFullScreen = managerKeepsFullScreen(display);
-  look.fullScreenState =
-      look.managerKeepsFullScreen && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+  bool managed = managerKeepsFullScreen(display);
+  look.fullScreenBy = managed ? FullScreenBy::manager : FullScreenBy::program;
+  look.fullScreenState = managed && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+  // Managers read a configure request their own way: as the frame's corner (ICCCM's
+  // north-west gravity), as the client's, or as the frame's without its X border.
+  look.placementMayMiss = true;
   return look;
 }
 
@@ -168,4 +173,10 @@ void requestFullScreenState(bool fullScreen) {
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
   XFlush(display);
+}
+
+// Through the toolkit, which keeps its own idea of the window's place and size.
+void placeWindow(int x, int y, int width, int height) {
+  glutReshapeWindow(width, height);
+  glutPositionWindow(x, y);
 }

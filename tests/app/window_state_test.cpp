@@ -1,8 +1,11 @@
-// The window state's decisions, fed looks at a window as managers of each kind answer:
-// which request follows, and when none does.
+// The window state's transitions, as a table: in each situation, what the window is seen
+// to do after what was pressed, and the phase and request that follow.
 #include "app/window_state.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -11,245 +14,216 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
-  return {x + decorationLeft, y + decorationTop, width,        height, decorationLeft,
-          decorationTop,      screenWidth,       screenHeight, true,   false};
+  return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
+          screenWidth, screenHeight, FullScreenBy::manager, false, true};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, true, true};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true};
 }
-// The client area at x, y with no manager keeping full screen (none at all, or twm).
-WindowLook unmanaged(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, false, false};
+// The client area at x, y where the program covers the screen itself (no manager, or twm).
+WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true};
+}
+WindowLook onScreen(WindowLook look, int width, int height) {
+  look.screenWidth = width;
+  look.screenHeight = height;
+  return look;
+}
+// A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
+WindowLook toolkit(int x, int y, bool fullScreen = false) {
+  if (fullScreen)
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false};
 }
 
-struct Expected {
-  WindowRequest::Kind kind;
-  bool fullScreen;
-  int x, y, width, height;
+using Kind = WindowRequest::Kind;
+const WindowRequest nothing{Kind::none, 0, 0, 0, 0};
+const WindowRequest enter{Kind::enterFullScreen, 0, 0, 0, 0};
+const WindowRequest leave{Kind::leaveFullScreen, 0, 0, 0, 0};
+WindowRequest place(int x, int y, int width = 640, int height = 480) { return {Kind::place, x, y, width, height}; }
+
+// One transition: after `presses` F11 presses, the window is seen as `look` (once, or
+// until the state decides something, 10 ms a look); then the phase is `next` and the
+// request made is `request`.
+struct Seen {
+  int presses;
+  WindowLook look;
+  Phase next;
+  WindowRequest request;
+  bool once = false;
 };
 
-void expectRequest(const WindowRequest& request, const Expected& expected) {
-  EXPECT_EQ(request.kind, expected.kind);
-  if (request.kind == WindowRequest::fullScreenState) {
-    EXPECT_EQ(request.fullScreen, expected.fullScreen);
+struct Situation {
+  const char* name;
+  std::vector<Seen> transitions;
+};
+
+std::ostream& operator<<(std::ostream& out, const Situation& situation) { return out << situation.name; }
+
+const char* name(Phase phase) {
+  switch (phase) {
+    case Phase::starting: return "starting";
+    case Phase::settled: return "settled";
+    case Phase::unsure: return "unsure";
+    case Phase::asking: return "asking";
+    case Phase::landing: return "landing";
+    case Phase::placing: return "placing";
+    case Phase::correcting: return "correcting";
   }
-  if (request.kind == WindowRequest::place) {
-    EXPECT_EQ(request.x, expected.x);
-    EXPECT_EQ(request.y, expected.y);
-    EXPECT_EQ(request.width, expected.width);
-    EXPECT_EQ(request.height, expected.height);
-  }
+  return "?";
 }
 
-const Expected nothing{WindowRequest::none, false, 0, 0, 0, 0};
-const Expected askFullScreen{WindowRequest::fullScreenState, true, 0, 0, 0, 0};
-const Expected askWindowed{WindowRequest::fullScreenState, false, 0, 0, 0, 0};
+const WindowLook createdUnderAManager = managed(100, 100);
+// Start, full screen reached, and F11: the manager is asked to leave it.
+const Seen startFullScreen[] = {
+    {0, createdUnderAManager, Phase::asking, enter, true},
+    {0, managedFullScreen(), Phase::settled, nothing},
+    {1, managedFullScreen(), Phase::asking, leave, true},
+};
+std::vector<Seen> afterLeaving(std::vector<Seen> rest) {
+  std::vector<Seen> all(std::begin(startFullScreen), std::end(startFullScreen));
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
 
-// Drives one window state through looks, the clock advancing 10 ms a look.
-class WindowStateTest : public ::testing::Test {
- protected:
-  void SetUp() override { state.start(100, 100, 640, 480, now); }
-  WindowRequest look(const WindowLook& seen) {
-    now += 10;
-    return state.update(seen, now);
-  }
-  // Looks at a window that stays put until the state has decided about it.
-  WindowRequest settle(const WindowLook& seen) {
-    WindowRequest request{};
-    for (int i = 0; i < 200 && request.kind == WindowRequest::none && state.busy(); ++i) request = look(seen);
-    return request;
-  }
+const Situation situations[] = {
+    {"a manager that keeps full screen is asked for it at start",
+     {{0, createdUnderAManager, Phase::asking, enter, true}}},
+    {"with no manager the program covers the screen itself at start",
+     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true}}},
+    {"openbox, fluxbox, xfwm4, metacity and floating i3 restore the window exactly: left alone",
+     afterLeaving({{0, managed(100, 100), Phase::settled, nothing}})},
+    {"a manager that restores elsewhere and takes the request as the frame's corner",
+     afterLeaving({{0, managed(74, 95), Phase::placing, place(100, 100)},
+                   {0, managed(100, 100), Phase::settled, nothing}})},
+    {"i3 puts the client where the frame was asked: asked again, offset by the decoration",
+     afterLeaving({{0, managed(98, 80), Phase::placing, place(100, 100)},
+                   // The client is already there, so the request does not move it.
+                   {0, managed(98, 80), Phase::correcting, place(102, 120)},
+                   {0, managed(100, 100), Phase::settled, nothing}})},
+    {"i3's tile and weston's own place ignore the request: asked twice, then left there",
+     afterLeaving({{0, managed(36, 36), Phase::placing, place(100, 100)},
+                   {0, managed(36, 36), Phase::correcting, place(164, 164)},
+                   {0, managed(36, 36), Phase::settled, nothing}})},
+    {"the toolkit places the frame exactly: one request, whatever it lands on",
+     {{0, toolkit(100, 100), Phase::asking, enter, true},
+      {0, toolkit(0, 0, true), Phase::settled, nothing},
+      {1, toolkit(0, 0, true), Phase::asking, leave, true},
+      {0, toolkit(40, 40), Phase::placing, place(100, 100)},
+      {0, toolkit(110, 100), Phase::settled, nothing}}},
+    {"twm reads a position request without its border: framed late, corrected once",
+     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
+      // The frame's border (2) and title (27) are known only now.
+      {0, uncovered(-2, -2, screenWidth, screenHeight, 2, 29), Phase::correcting,
+       place(2, 2, screenWidth, screenHeight)},
+      {0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing}}},
+    {"twm reads a position request without its border: leaving full screen, corrected once",
+     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
+      {0, uncovered(2, 29, screenWidth, screenHeight, 2, 29), Phase::correcting,
+       place(-2, -29, screenWidth, screenHeight)},
+      {0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing},
+      {1, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::asking, place(100, 100), true},
+      // The frame lands 2 px up and left of the place asked: its border was not counted.
+      {0, uncovered(100, 127, 640, 480, 2, 29), Phase::correcting, place(102, 102)},
+      {0, uncovered(102, 129, 640, 480, 2, 29), Phase::settled, nothing}}},
+    {"full screen left from outside: one press enters it again",
+     {{0, createdUnderAManager, Phase::asking, enter, true},
+      {0, managedFullScreen(), Phase::settled, nothing},
+      {1, managed(100, 100), Phase::asking, enter, true},
+      {0, managedFullScreen(), Phase::settled, nothing}}},
+    {"full screen entered from outside: one press leaves it, to where the manager restores",
+     afterLeaving({{0, managed(100, 100), Phase::settled, nothing},
+                   {1, managedFullScreen(), Phase::asking, leave, true},
+                   {0, managed(300, 200), Phase::settled, nothing}})},
+    {"a window the user moved and sized comes back there",
+     afterLeaving({{0, managed(100, 100), Phase::settled, nothing},
+                   {1, managed(300, 200, 500, 360), Phase::asking, enter, true},
+                   {0, managedFullScreen(), Phase::settled, nothing},
+                   {1, managedFullScreen(), Phase::asking, leave, true},
+                   {0, managed(40, 40), Phase::placing, place(300, 200, 500, 360)}})},
+    {"presses during a change wait for it, and collapse into the changes the window can follow",
+     afterLeaving({{3, managedFullScreen(), Phase::asking, nothing, true},
+                   // Four presses in all from full screen is full screen.
+                   {0, managed(100, 100), Phase::asking, enter},
+                   // Two presses while that change is under way cancel out.
+                   {2, managed(100, 100), Phase::asking, nothing, true},
+                   {0, managedFullScreen(), Phase::settled, nothing}})},
+    {"with no manager a screen made larger is covered anew, and left for the created window",
+     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
+      {0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
+      {1, onScreen(uncovered(0, 0, screenWidth, screenHeight), 1920, 1200), Phase::asking,
+       place(0, 0, 1920, 1200), true},
+      {0, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::settled, nothing},
+      {1, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::asking, place(100, 100), true}}},
+};
+
+class TransitionTest : public ::testing::TestWithParam<Situation> {};
+
+TEST_P(TransitionTest, EachLookLeadsToThePhaseAndRequestOfItsRow) {
   WindowState state;
   long long now = 1000;
-};
-
-TEST_F(WindowStateTest, StartsFullScreenByAskingTheManagerOrCoveringTheScreenItself) {
-  expectRequest(look(managed(100, 100)), askFullScreen);
-
-  WindowState bare;
-  bare.start(100, 100, 640, 480, 0);
-  expectRequest(bare.update(unmanaged(100, 100, 640, 480), 10),
-                {WindowRequest::place, true, 0, 0, screenWidth, screenHeight});
-}
-
-TEST_F(WindowStateTest, AManagerThatRestoresTheWindowExactlyIsLeftAlone) {
-  look(managed(100, 100));
-  expectRequest(settle(managedFullScreen()), nothing);
-  EXPECT_FALSE(state.busy()) << "an idle window needs no looks";
-  state.toggle();
-  expectRequest(look(managedFullScreen()), askWindowed);
-  expectRequest(settle(managed(100, 100)), nothing);
-  EXPECT_FALSE(state.busy());
-}
-
-// Managers that put the window elsewhere on leaving full screen, and how each reads
-// the position request the state then makes.
-struct Restore {
-  const char* manager;
-  int restoredX, restoredY;  // where the manager first puts the frame
-  int readingX, readingY;    // where it puts the frame, minus the position asked
-  Expected secondRequest;    // after the first request, asking the created place
-};
-
-class RestoreTest : public WindowStateTest, public ::testing::WithParamInterface<Restore> {};
-
-TEST_P(RestoreTest, TheWindowIsAskedBackToItsPlaceAndAnsweredOnceForTheManagersReading) {
-  const Restore& manager = GetParam();
-  look(managed(100, 100));
-  settle(managedFullScreen());
-  state.toggle();
-  look(managedFullScreen());
-  expectRequest(settle(managed(manager.restoredX, manager.restoredY)),
-                {WindowRequest::place, false, 100, 100, 640, 480});
-  int landedX = 100 + manager.readingX, landedY = 100 + manager.readingY;
-  expectRequest(settle(managed(landedX, landedY)), manager.secondRequest);
-  if (manager.secondRequest.kind == WindowRequest::none) return;
-  // Wherever the window is now, that is the manager's choice: no third request.
-  expectRequest(
-      settle(managed(manager.secondRequest.x + manager.readingX, manager.secondRequest.y + manager.readingY)),
-      nothing);
-  EXPECT_FALSE(state.busy());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Managers, RestoreTest,
-    ::testing::Values(
-        // The frame lands where asked.
-        Restore{"exact", 74, 95, 0, 0, nothing},
-        // The client lands where the frame was asked (i3's floating windows): no move at
-        // first, since the client is already there; then asked that much further.
-        Restore{"client-placed",
-                100 - decorationLeft,
-                100 - decorationTop,
-                -decorationLeft,
-                -decorationTop,
-                {WindowRequest::place, false, 100 + decorationLeft, 100 + decorationTop, 640, 480}},
-        // A manager that does not move the window at all (a tile): asked once more, then left.
-        Restore{"tiling", 0, 0, -100, -100, {WindowRequest::place, false, 200, 200, 640, 480}}),
-    [](const ::testing::TestParamInfo<Restore>& info) {
-      std::string name = info.param.manager;
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
-
-TEST_F(WindowStateTest, WithoutAManagersFullScreenAPlacementOffByTheBorderIsCorrectedOnce) {
-  WindowState twm;
-  twm.start(100, 100, 640, 480, 0);
-  // Framed after the first request: the frame's border (2) and title (27) are known only now.
-  expectRequest(twm.update(unmanaged(100, 100, 640, 480), 10),
-                {WindowRequest::place, true, 0, 0, 1280, 1024});
-  WindowLook offByBorder = unmanaged(-2, -2, screenWidth, screenHeight, 2, 29);
-  WindowRequest request{};
-  long long t = 20;
-  for (; request.kind == WindowRequest::none && t < 5000; t += 10) request = twm.update(offByBorder, t);
-  expectRequest(request, {WindowRequest::place, true, 2, 2, screenWidth, screenHeight});
-  request = {};
-  WindowLook covering = unmanaged(0, 0, screenWidth, screenHeight, 2, 29);
-  for (; twm.busy() && t < 10000; t += 10) request = twm.update(covering, t);
-  expectRequest(request, nothing);
-  EXPECT_FALSE(twm.busy());
-}
-
-TEST_F(WindowStateTest, APressGoesToTheOtherStateOfWhatTheWindowReallyIs) {
-  look(managed(100, 100));
-  settle(managedFullScreen());
-  // Left full screen from outside (the manager's own key); one press enters it again.
-  state.toggle();
-  expectRequest(look(managed(100, 100)), askFullScreen);
-  settle(managedFullScreen());
-  // Entered from outside while windowed: one press leaves it, the manager restoring.
-  state.toggle();
-  expectRequest(look(managedFullScreen()), askWindowed);
-  settle(managed(100, 100));
-  expectRequest(look(managed(100, 100)), nothing);
-  state.toggle();
-  expectRequest(look(managed(300, 200)), askFullScreen);
-  settle(managedFullScreen());
-  state.toggle();
-  expectRequest(look(managedFullScreen()), askWindowed);
-  // Full screen entered from outside: where the manager restores the window is kept.
-  expectRequest(settle(managed(300, 200)), nothing);
-}
-
-TEST_F(WindowStateTest, AWindowTheUserMovedAndSizedComesBackThere) {
-  look(managed(100, 100));
-  settle(managedFullScreen());
-  state.toggle();
-  look(managedFullScreen());
-  settle(managed(100, 100));
-  state.toggle();
-  expectRequest(look(managed(300, 200, 500, 360)), askFullScreen);
-  settle(managedFullScreen());
-  state.toggle();
-  look(managedFullScreen());
-  expectRequest(settle(managed(40, 40, 640, 480)), {WindowRequest::place, false, 300, 200, 500, 360});
-}
-
-TEST_F(WindowStateTest, PressesDuringAChangeAreCollapsedIntoTheChangesTheWindowCanFollow) {
-  look(managed(100, 100));
-  settle(managedFullScreen());
-  state.toggle();
-  expectRequest(look(managedFullScreen()), askWindowed);
-  // Three more presses before the window has left full screen: nothing is asked yet.
-  for (int i = 0; i < 3; ++i) {
-    state.toggle();
-    expectRequest(look(managedFullScreen()), nothing);
+  state.start(100, 100, 640, 480, now);
+  int row = 0;
+  for (const Seen& seen : GetParam().transitions) {
+    ++row;
+    for (int i = 0; i < seen.presses; ++i) state.toggle();
+    WindowRequest request{};
+    // Until a request, or the window state has nothing more to decide about it.
+    for (int i = 0; i < 1000; ++i) {
+      now += 10;
+      request = state.update(seen.look, now);
+      if (seen.once || request.kind != Kind::none || !state.busy()) break;
+    }
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_STREQ(name(state.phase()), name(seen.next));
+    EXPECT_EQ(request.kind, seen.request.kind);
+    if (request.kind == Kind::place) {
+      EXPECT_EQ(request.x, seen.request.x);
+      EXPECT_EQ(request.y, seen.request.y);
+      EXPECT_EQ(request.width, seen.request.width);
+      EXPECT_EQ(request.height, seen.request.height);
+    }
+    bool atRest = seen.next == Phase::settled || seen.next == Phase::unsure;
+    EXPECT_EQ(state.busy(), !atRest) << "an idle window needs no looks";
   }
-  // Once it has, one change: four presses in all from full screen is full screen.
-  expectRequest(settle(managed(100, 100)), askFullScreen);
-  // Two presses while that change is under way cancel out.
-  state.toggle();
-  state.toggle();
-  expectRequest(look(managed(100, 100)), nothing);
-  expectRequest(settle(managedFullScreen()), nothing);
-  EXPECT_FALSE(state.busy());
 }
 
-// The manager never carries the first request out: after the settle timeout a press
-// goes by the window, which has stayed windowed, so full screen is asked again.
-TEST_F(WindowStateTest, AChangeThatNeverLandsHoldsAPressOnlyForTheSettleTimeout) {
-  look(managed(100, 100));
+INSTANTIATE_TEST_SUITE_P(Situations, TransitionTest, ::testing::ValuesIn(situations),
+                         [](const ::testing::TestParamInfo<Situation>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+// The manager never carries the first request out: once a press has waited its while,
+// it goes by the window, which has stayed windowed, so full screen is asked again.
+TEST(WindowStateTimingTest, AChangeThatNeverLandsHoldsAPressOnlyForItsWhile) {
+  WindowState state;
+  long long now = 1000;
+  state.start(100, 100, 640, 480, now);
+  state.update(createdUnderAManager, now += 10);
   state.toggle();
   long long pressed = now;
   WindowRequest request{};
-  while (request.kind == WindowRequest::none && now < pressed + 10 * windowSettleTimeoutMs)
-    request = look(managed(100, 100));
-  expectRequest(request, askFullScreen);
-  EXPECT_GE(now - pressed, windowSettleTimeoutMs - 20);
-  EXPECT_LE(now - pressed, windowSettleTimeoutMs + 20);
+  while (request.kind == Kind::none && now < pressed + 10 * pressWaitsForChangeMs)
+    request = state.update(createdUnderAManager, now += 10);
+  EXPECT_EQ(request.kind, Kind::enterFullScreen);
+  EXPECT_GE(now - pressed, pressWaitsForChangeMs - 20);
+  EXPECT_LE(now - pressed, pressWaitsForChangeMs + 20);
 }
 
 // A window still moving when the change is given up on may yet carry it out: the press
 // counts as a toggle of what was asked, so that a burst keeps its parity.
-TEST_F(WindowStateTest, APressAfterAChangeGivenUpOnAMovingWindowTogglesWhatWasAsked) {
-  look(managed(100, 100));
+TEST(WindowStateTimingTest, APressAfterAChangeGivenUpOnAMovingWindowTogglesWhatWasAsked) {
+  WindowState state;
+  long long now = 1000;
+  state.start(100, 100, 640, 480, now);
+  state.update(createdUnderAManager, now += 10);
   state.toggle();
   WindowRequest request{};
-  for (int i = 0; request.kind == WindowRequest::none && i < 1000; ++i)
-    request = look(managed(100 + i % 2, 100));
-  expectRequest(request, askWindowed);
-}
-
-TEST_F(WindowStateTest, WithoutAManagerFullScreenIsTheScreenAsItIsNow) {
-  WindowState bare;
-  bare.start(100, 100, 640, 480, 0);
-  bare.update(unmanaged(100, 100, 640, 480), 10);
-  long long t = 20;
-  while (bare.busy()) bare.update(unmanaged(0, 0, screenWidth, screenHeight), t += 10);
-  // The screen grows: the window no longer covers it, so a press makes it cover it.
-  WindowLook grown = unmanaged(0, 0, screenWidth, screenHeight);
-  grown.screenWidth = 1920;
-  grown.screenHeight = 1200;
-  bare.toggle();
-  expectRequest(bare.update(grown, t += 10), {WindowRequest::place, true, 0, 0, 1920, 1200});
-  WindowLook covering = unmanaged(0, 0, 1920, 1200);
-  covering.screenWidth = 1920;
-  covering.screenHeight = 1200;
-  while (bare.busy()) bare.update(covering, t += 10);
-  // And the window it goes back to is the created one, not the old full screen.
-  bare.toggle();
-  expectRequest(bare.update(covering, t += 10), {WindowRequest::place, false, 100, 100, 640, 480});
+  for (int i = 0; request.kind == Kind::none && i < 1000; ++i) request = state.update(managed(100 + i % 2, 100), now += 10);
+  EXPECT_EQ(request.kind, Kind::leaveFullScreen);
 }
 
 }  // namespace

@@ -7,21 +7,16 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, near, steady, wait_for  # noqa: E402
 
 WINDOW_RECT = os.environ.get("TUMBLE_WINDOW_RECT", "window_rect.exe")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
 GREY, BLACK = (128, 128, 128), (0, 0, 0)
-# The clear colour is 0.5 and the texel at the centre opaque black, both exact in 8 bits
-# but for the rounding of 0.5 to 127 or 128; two steps leave room for that and no more.
-TOLERANCE = 2
-SETTLE_SECONDS = 0.6
 
 
 class WineProgramTest(unittest.TestCase):
@@ -111,10 +106,10 @@ class WineProgramTest(unittest.TestCase):
                         client[1] + client[3] <= frame[1] + frame[3], (frame, client))
         seen = wait_for(lambda: self.x.client_geometry(window) == client, timeout=5)
         self.assertTrue(seen, f"Windows has the client at {client}, X at {self.x.client_geometry(window)}")
-        # Landed, not passing by: the program corrects a miss a quarter second after the
-        # window stops moving, so by now any correction would show.
-        time.sleep(SETTLE_SECONDS)
-        self.assertEqual(wait_for(self.rects, timeout=5), (frame, client), "the window moved on after landing")
+        # Landed, not passing by: unchanged over looks that span longer than the program
+        # waits on a request left unanswered, so any correction would show.
+        held = steady(self.rects, samples=6, interval=0.25)
+        self.assertEqual(held, (frame, client), "the window moved on after landing")
         return frame, client
 
     def expect_picture(self, client):
@@ -125,16 +120,12 @@ class WineProgramTest(unittest.TestCase):
         def textured():
             # The screen shows the previous size's frame until one at this size is swapped.
             shot = self.x.screenshot()
-            return shot if self.near(shot.pixel(*centre), BLACK) else None
+            return shot if near(shot.pixel(*centre), BLACK) else None
         shot = wait_for(textured, timeout=5)
         self.assertIsNotNone(shot, f"the centre {centre} never showed the texture")
         for corner in ((x + 2, y + 2), (x + width - 3, y + 2), (x + 2, y + height - 3),
                        (x + width - 3, y + height - 3)):
-            self.assertTrue(self.near(shot.pixel(*corner), GREY), f"{corner}: {shot.pixel(*corner)}")
-
-    @staticmethod
-    def near(observed, expected):
-        return all(abs(a - b) <= TOLERANCE for a, b in zip(observed, expected))
+            self.assertTrue(near(shot.pixel(*corner), GREY), f"{corner}: {shot.pixel(*corner)}")
 
     def expect_silent_exit(self):
         try:

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -18,10 +18,12 @@ PRESSES = 1000
 # Sizes a user dragging a corner wildly passes through, the degenerate ones among them.
 STORM_SIZES = [(1, 1), (1, 300), (300, 1), (2, 2), (640, 1), (1, 480), (37, 911),
                (1200, 3), (1, 1), (811, 601), (5, 5)] * 4
-# Managers through which a burst of keys does not arrive one for one, so its parity says
-# nothing: metacity loses some while it changes the window (981 to 986 of 1000 measured),
-# i3 and weston's Xwayland deliver more (1108 to 1880).
-KEYS_ARRIVE_ONE_FOR_ONE = WINDOW_MANAGER not in ("metacity", "i3_floating", "i3_tiled", "weston")
+# Under metacity a burst of keys does not arrive one for one, so its parity says nothing:
+# some are lost while it changes the window (981 to 986 of 1000 measured), before any
+# client sees them, as a separate xev shows. Everywhere else all 1000 arrive.
+KEYS_ARRIVE_ONE_FOR_ONE = WINDOW_MANAGER != "metacity"
+# Looks at a window that must hold still: this many, 0.1 s apart.
+STILL_SAMPLES = 10
 
 
 class StormTest(SessionTestCase):
@@ -45,10 +47,7 @@ class StormTest(SessionTestCase):
         tiling manager's tile, where it stays; weston's place with the created size."""
         if MANAGER_TILES:
             self.assertTrue(wait_for(lambda: self.x.client_geometry(self.window) != FULL_SCREEN))
-            time.sleep(0.5)
-            tile = self.windowed()
-            time.sleep(0.5)
-            self.expect_geometry(tile, self.windowed)
+            self.expect_still(steady(self.windowed), self.windowed)
         elif MANAGER_PLACES:
             self.expect_geometry(CREATED[2:], lambda: self.windowed()[2:])
         else:
@@ -61,42 +60,48 @@ class StormTest(SessionTestCase):
                         f"{self.x.frame_extents(self.window)}, "
                         f"{self.x.run('xprop', '-id', self.window, '_NET_WM_STATE').strip()}")
 
+    def expect_still(self, expected, measure=None):
+        """The geometry reaches expected and holds still there."""
+        measure = measure or (lambda: self.x.client_geometry(self.window))
+        self.expect_geometry(expected, measure)
+        held = steady(measure, samples=STILL_SAMPLES)
+        self.assertEqual(held, expected, "the window moved on")
+
     def expect_picture(self, width, height):
         """The client area shows the scene at its size, judged at pixels whose coverage
         stays the same over the time the screenshot may have been taken."""
         if not SCREENSHOTS:
             return
-        time.sleep(0.3)  # a frame at this size has surely been swapped
         left, top, _, _ = self.x.client_geometry(self.window)
-        before = (time.monotonic() - self.started) * 1000 - 150
-        shot = self.x.screenshot()
-        after = (time.monotonic() - self.started) * 1000
-        probes = judgements(width, height, before, after, grid=16)
-        self.assertGreater(len(probes), 50)
-        for px, py, is_covered in probes:
-            colour = shot.pixel(left + px, top + py)
-            expected = (255, 255, 255) if is_covered else (128, 128, 128)
-            self.assertEqual(colour, expected, f"client pixel ({px}, {py})")
+
+        def wrong_pixels():
+            # The frame on the screen was drawn up to 150 ms before the shot began.
+            before = (time.monotonic() - self.started) * 1000 - 150
+            shot = self.x.screenshot()
+            after = (time.monotonic() - self.started) * 1000
+            probes = judgements(width, height, before, after, grid=16)
+            self.assertGreater(len(probes), 50)
+            return [(px, py, shot.pixel(left + px, top + py), expected)
+                    for px, py, is_covered in probes
+                    for expected in [(255, 255, 255) if is_covered else (128, 128, 128)]
+                    if not near(shot.pixel(left + px, top + py), expected)]
+        # Until a frame at this size is swapped the screen shows an older one.
+        self.assertTrue(wait_for(lambda: not wrong_pixels(), timeout=10),
+                        f"client pixels (x, y, seen, expected): {wrong_pixels()[:5]}")
 
     def test_a_thousand_f11_presses(self):
         for burst in range(PRESSES // 100):
             self.x.key(self.window, *["F11"] * 100, delay=2)
             self.assertIsNone(self.program.poll(), f"the program ended after {burst * 100 + 100} presses")
         if KEYS_ARRIVE_ONE_FOR_ONE:
-            # An even number of presses: full screen again.
-            self.expect_geometry(FULL_SCREEN)
-            time.sleep(1)
-            self.expect_geometry(FULL_SCREEN)
+            # An even number of presses: full screen again, and staying so.
+            self.expect_still(FULL_SCREEN)
             full_screen = True
         else:
             # Whichever state the presses that arrived leave, the window settles in it.
-            def settled():
-                first = self.x.client_geometry(self.window)
-                time.sleep(1)
-                return [first == FULL_SCREEN] if self.x.client_geometry(self.window) == first else None
-            state = wait_for(settled, timeout=20)
-            self.assertTrue(state, "the window did not settle")
-            full_screen = state[0]
+            geometry = steady(lambda: self.x.client_geometry(self.window), samples=STILL_SAMPLES)
+            self.assertIsNotNone(geometry, "the window did not settle")
+            full_screen = geometry == FULL_SCREEN
             if not full_screen:
                 self.expect_created_window()
         # From there one press gives the other state exactly, and one more gives it back.

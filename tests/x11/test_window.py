@@ -4,12 +4,11 @@ an iconic start, a resized screen, exit paths and ignored input."""
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady  # noqa: E402
 
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
@@ -50,8 +49,7 @@ class WindowTest(SessionTestCase):
             if not hasattr(self, "tile"):
                 left = wait_for(lambda: self.x.client_geometry(window) != FULL_SCREEN, timeout=10)
                 self.assertTrue(left, "the window stayed full screen")
-                time.sleep(0.5)
-                self.tile = self.windowed_geometry(window)
+                self.tile = self.settled_windowed_geometry(window)
             frame, size = self.tile
         measure = ((lambda: self.windowed_geometry(window)[1]) if MANAGER_PLACES else
                    (lambda: self.windowed_geometry(window)))
@@ -71,12 +69,18 @@ class WindowTest(SessionTestCase):
     def expect_scene_drawn(self):
         if not SCREENSHOTS:
             return None
-        time.sleep(0.5)  # until a frame at the current size has surely been swapped
-        shot = self.x.screenshot()
         # The squares all pass through the centre; the corners of a wide screen stay clear.
-        self.assertEqual(shot.pixel(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2), WHITE)
-        for corner in ((2, 2), (SCREEN_WIDTH - 3, SCREEN_HEIGHT - 3)):
-            self.assertEqual(shot.pixel(*corner), GREY, f"corner {corner}")
+        # Until a frame at the current size is swapped the screen shows an older one.
+        probes = [((SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2), WHITE), ((2, 2), GREY),
+                  ((SCREEN_WIDTH - 3, SCREEN_HEIGHT - 3), GREY)]
+        def drawn():
+            shot = self.x.screenshot()
+            return shot if all(near(shot.pixel(*at), colour) for at, colour in probes) else None
+        shot = wait_for(drawn, timeout=10)
+        if shot is None:
+            shot = self.x.screenshot()
+            self.fail("the scene is not drawn: " +
+                      ", ".join(f"{at} {shot.pixel(*at)} for {colour}" for at, colour in probes))
         return shot
 
     def test_full_screen_then_created_window_and_no_drift_over_twenty_toggles(self):
@@ -102,8 +106,7 @@ class WindowTest(SessionTestCase):
         moved = wait_for(lambda: self.windowed_geometry(window)[1] == (500, 360) and
                          (MANAGER_PLACES or self.windowed_geometry(window)[0] != CREATED_FRAME))
         self.assertTrue(moved, "the window did not take the user's move")
-        time.sleep(0.3)
-        frame, size = self.windowed_geometry(window)
+        frame, size = self.settled_windowed_geometry(window)
         for _ in range(3):
             self.x.key(window, "F11")
             self.expect_full_screen(window)
@@ -127,6 +130,7 @@ class WindowTest(SessionTestCase):
         window = self.start("--no-such-option", "extra")
         self.x.key(window, "F11")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
+        before = self.settled_windowed_geometry(window)
         if POINTER:
             x, y, width, height = self.x.client_geometry(window)
             middle = (str(x + width // 2), str(y + height // 2))
@@ -137,7 +141,7 @@ class WindowTest(SessionTestCase):
                        check=True)
         self.x.key(window, "F1", "F2", "F12", "Left", "Right", "Up", "Down", "a", "q", "x",
                    "space", "Return")
-        time.sleep(0.5)
+        self.assertEqual(self.settled_windowed_geometry(window), before)
         self.assertIsNone(self.program.poll(), "the program ended")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
         self.x.key(window, "F11")
@@ -145,8 +149,8 @@ class WindowTest(SessionTestCase):
         # Frames keep coming: the turning picture differs a moment later.
         first = self.expect_scene_drawn()
         if first:
-            time.sleep(0.3)
-            self.assertNotEqual(first.rgb, self.x.screenshot().rgb, "the picture stopped turning")
+            turned = wait_for(lambda: self.x.screenshot().rgb != first.rgb, timeout=10)
+            self.assertTrue(turned, "the picture stopped turning")
         self.x.key(window, "Escape")
         self.expect_exit(0)
 
@@ -155,11 +159,14 @@ class WindowTest(SessionTestCase):
         window = self.start()
         self.x.key(window, "F11")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
-        time.sleep(0.5)
-        before = self.windowed_geometry(window)
+        (x, y), size = self.settled_windowed_geometry(window)
+        # The manager takes requests in order: once the resize sent after the move has
+        # been carried out, the move has been answered too.
         self.x.run("xdotool", "windowmove", window, "300", "200", check=True)
-        time.sleep(1)  # long enough for any manager to have answered
-        self.assertEqual(self.windowed_geometry(window), before,
+        self.x.run("xdotool", "windowsize", window, "500", "360", check=True)
+        resized = wait_for(lambda: self.windowed_geometry(window)[1] == (500, 360))
+        self.assertTrue(resized, f"the resize was not carried out: {self.windowed_geometry(window)}")
+        self.assertEqual(self.windowed_geometry(window)[0], (x, y),
                          "weston now takes position requests: check the window's place there too")
 
     def is_full_screen(self, window):
@@ -168,8 +175,9 @@ class WindowTest(SessionTestCase):
     def settled_windowed_geometry(self, window):
         """The windowed geometry once the manager has finished changing it."""
         self.assertTrue(wait_for(lambda: not self.is_full_screen(window)), "still full screen")
-        time.sleep(0.5)
-        return self.windowed_geometry(window)
+        geometry = steady(lambda: self.windowed_geometry(window))
+        self.assertIsNotNone(geometry, "the window did not hold still")
+        return geometry
 
     @unittest.skipUnless(WINDOW_MANAGER and WINDOW_MANAGER != "twm",
                          "only a manager that keeps full screen can change it from outside")
@@ -199,8 +207,10 @@ class WindowTest(SessionTestCase):
             self.x.run("wmctrl", "-i", "-a", window, check=True)  # the user brings it back
         shown = wait_for(lambda: "IsViewable" in self.x.run("xwininfo", "-id", window), timeout=10)
         self.assertTrue(shown, "the window was not shown")
-        time.sleep(1)  # whatever state the manager shows it in, it has settled there
-        was_full_screen = self.is_full_screen(window)
+        # Whatever state the manager shows it in, it has settled there.
+        geometry = steady(lambda: self.x.client_geometry(window))
+        self.assertIsNotNone(geometry, "the window did not hold still")
+        was_full_screen = geometry == FULL_SCREEN
         self.x.key(window, "F11")
         if was_full_screen:
             self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)

@@ -34,6 +34,30 @@ SCREENSHOTS = WINDOW_MANAGER != "weston"
 POINTER = WINDOW_MANAGER != "weston"
 
 
+# How far a colour channel may be from the exact answer: the clear colour 0.5 comes out
+# as 127 or 128, and a driver may round a blend either way; two steps leave room for that.
+TOLERANCE = 2
+
+
+def near(observed, expected):
+    return all(abs(a - b) <= TOLERANCE for a, b in zip(observed, expected))
+
+
+def steady(measure, samples=6, interval=0.1, timeout=20.0):
+    """measure()'s value once it has been the same `samples` times running, interval
+    seconds apart; None if it never holds still that long within timeout."""
+    deadline = time.monotonic() + timeout
+    last, count = None, 0
+    while time.monotonic() <= deadline:
+        value = measure()
+        count = count + 1 if count and value == last else 1
+        last = value
+        if count >= samples:
+            return value
+        time.sleep(interval)
+    return None
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05):
     """Polls until predicate() returns a true value, which it returns; None on timeout."""
     deadline = time.monotonic() + timeout
