@@ -10,13 +10,10 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
-from xsession import FULL_SCREEN, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, XSession, near, wait_for  # noqa: E402
 
 PREFIX = "/usr"
-BLACK = (0, 0, 0)
-# The sample's centre texel is opaque black in all three squares; the background's
-# mid-grey is 127 or 128. Two steps of tolerance tell them apart with room to spare.
-TOLERANCE = 2
+BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
 
 
 def fail(message):
@@ -84,7 +81,7 @@ def check_menu_start(root):
 
         def textured():
             pixel = session.screenshot().pixel(*centre)
-            return pixel if all(abs(a - b) <= TOLERANCE for a, b in zip(pixel, BLACK)) else None
+            return pixel if near(pixel, BLACK) else None
         if not wait_for(textured, timeout=10):
             demo.kill()
             fail(f"the centre of the screen never showed the picture: {session.screenshot().pixel(*centre)}")

@@ -13,12 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
 
-BLACK = (0, 0, 0)
-# The sample's centre texel is opaque black in all three squares, the background 127 or
-# 128 grey: two steps tell them apart with room to spare.
-TOLERANCE = 2
+BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
 WINDOW_ICON_SIZES = (16, 32, 48)
 
 
@@ -44,8 +41,7 @@ class DesktopTest(SessionTestCase):
 
     def shows_picture(self):
         x, y, width, height = self.x.client_geometry(self.window)
-        pixel = self.x.screenshot().pixel(x + width // 2, y + height // 2)
-        return all(abs(a - b) <= TOLERANCE for a, b in zip(pixel, BLACK))
+        return near(self.x.screenshot().pixel(x + width // 2, y + height // 2), BLACK)
 
     def property_values(self, window, name):
         """The 32-bit items of a property, as numbers."""
