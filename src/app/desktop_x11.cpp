@@ -57,10 +57,10 @@ void identify(Display* display, Window window) {
 }  // namespace
 
 // The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
-// class (i3 its rules, a dock its menu entry) as it takes the window in, at that map:
-// set once glutCreateWindow has returned, they would come too late. So the program has
-// an XMapWindow of its own, which the dynamic linker finds before Xlib's: it names the
-// window, then maps it with Xlib's.
+// class as it takes the window in, at that map (openbox's per-application rules are
+// never applied to a class set later). So the program has an XMapWindow of its own,
+// which the dynamic linker finds before Xlib's: it names the window, then maps it with
+// Xlib's.
 extern "C" int XMapWindow(Display* display, Window window) {
   using MapWindow = int (*)(Display*, Window);
   static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
