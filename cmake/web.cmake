@@ -8,6 +8,7 @@ endif()
 set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_web.cpp)
 set(TUMBLE_WINDOW_SYSTEM_LIBS "")
 set(TUMBLE_FRAME_LOOP_SOURCE src/app/frame_loop_web.cpp)
+set(TUMBLE_DESKTOP_SOURCE src/app/desktop_web.cpp)
 
 add_library(tumble_opengl INTERFACE)
 target_link_options(tumble_opengl INTERFACE -sLEGACY_GL_EMULATION=1)

@@ -12,8 +12,9 @@ need_packages() {
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
       sudo="sudo"
     else
-      echo "Missing packages. Install them with:" >&2
-      echo "  sudo apt-get install -y ${missing[*]}" >&2
+      # Whether this user may use sudo is not known here; root may always install.
+      echo "Missing packages. Install them as root (through sudo, if you may use it):" >&2
+      echo "  apt-get install -y ${missing[*]}" >&2
       exit 1
     fi
   fi
@@ -58,3 +59,5 @@ BROWSER_PACKAGES=(chromium)
 # npm, for the browser test's packages, where the system's Node.js came without it
 # (Debian's own does).
 NPM_PACKAGES=(npm)
+# What making and checking the packages takes.
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)

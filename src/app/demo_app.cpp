@@ -32,10 +32,10 @@ void drawUnitQuad() {
 
 }  // namespace
 
-void DemoApp::init() {
+void DemoApp::init(const WindowPlace& place) {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(initialWindowWidth, initialWindowHeight);
-  glutInitWindowPosition(initialWindowX, initialWindowY);
+  glutInitWindowSize(place.width, place.height);
+  glutInitWindowPosition(place.x, place.y);
   glutCreateWindow("");
 
   glEnable(GL_TEXTURE_2D);
@@ -53,8 +53,7 @@ void DemoApp::init() {
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
   // it yet, so what it reports now can be off by the decoration.
-  window.start(initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight,
-               elapsedMilliseconds());
+  window.start(place.x, place.y, place.width, place.height, elapsedMilliseconds());
   followWindow();
 }
 

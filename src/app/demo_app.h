@@ -2,12 +2,21 @@
 // and the drawing of the three turning squares.
 #pragma once
 
+#include "app/command_line.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
 
+// Window geometry at creation, unless -geometry says otherwise.
+constexpr int initialWindowX = 100;
+constexpr int initialWindowY = 100;
+constexpr int initialWindowWidth = 640;
+constexpr int initialWindowHeight = 480;
+constexpr WindowPlace standardWindowPlace{initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight};
+
 class DemoApp {
  public:
-  void init();
+  // Creates the window at this place, which full screen is left for the first time.
+  void init(const WindowPlace& place = standardWindowPlace);
   void reshape(int width, int height);
   void display();
   void tick();
@@ -24,11 +33,6 @@ class DemoApp {
   void followWindow();
 };
 
-// Window geometry at creation.
-constexpr int initialWindowX = 100;
-constexpr int initialWindowY = 100;
-constexpr int initialWindowWidth = 640;
-constexpr int initialWindowHeight = 480;
 
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
 constexpr long long millisecondsPerTurn = 21600;

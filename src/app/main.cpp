@@ -3,16 +3,24 @@
 // Keys:
 //   F11  toggle between full screen and a 640x480 window
 //   Esc  quit
+#include "app/command_line.h"
 #include "app/demo_app.h"
+#include "app/desktop.h"
 #include "app/frame_loop.h"
 
 #include "app/glut.h"
 
+#include <cstdio>
+
 DemoApp* theApp;
 
-void createApp() {
+// The window goes where -geometry puts it; -iconic is asked for once the window is up,
+// since the toolkit, asked to create it iconic, waits for it to be shown first.
+void createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  theApp->init();
+  theApp->init(
+      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  if (line.iconic) showAsIcon();
 }
 
 void onDisplay() { theApp->display(); }
@@ -26,8 +34,25 @@ void onIgnoredEvent(int, int) {}
 void onFrame() { theApp->tick(); }
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, which would open a display first.
+  CommandLine line = readCommandLine(&argc, argv);
+  switch (line.action) {
+    case ProgramAction::showHelp:
+      printUsage(stdout);
+      return 0;
+    case ProgramAction::showVersion:
+      printVersion(stdout);
+      return 0;
+    case ProgramAction::run:
+      break;
+  }
+
+  if (line.unreadGeometry)
+    std::fprintf(stderr, "tumble: -geometry %s: not of the form WxH+X+Y\n", line.unreadGeometry);
+
+  beforeToolkitInit();
   glutInit(&argc, argv);
-  createApp();
+  createApp(line);
 
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);

@@ -1,6 +1,7 @@
-"""The real tumble.exe under Wine, on a private Xvfb with no window manager: full screen
-from 0,0 at start, F11 round trips that restore the frame Windows reports exactly, the
-picture on the screen, and Esc ending it silently with status 0."""
+"""The real tumble.exe under Wine, on a private Xvfb with no window manager: --help and
+--version answered on stdout; full screen from 0,0 at start, F11 round trips that
+restore the frame Windows reports exactly, the picture on the screen, and Esc ending it
+with status 0 and nothing printed, though Wine hands it a DISPLAY."""
 
 import os
 import subprocess
@@ -12,12 +13,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
 from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, near, steady, wait_for  # noqa: E402
 
 WINDOW_RECT = os.environ.get("TUMBLE_WINDOW_RECT", "window_rect.exe")
+VERSION = os.environ.get("TUMBLE_VERSION", "")
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
 GREY, BLACK = (128, 128, 128), (0, 0, 0)
-# freeglut cannot open a device context by the name in DISPLAY, which Wine passes on;
-# it says so and carries on. That is the toolkit's line, not the program's.
-TOOLKIT_NOISE = ("CreateDC failed", "bad '-display' parameter")
 
 
 class WineProgramTest(unittest.TestCase):
@@ -47,13 +46,14 @@ class WineProgramTest(unittest.TestCase):
             out.seek(0)
             return result.returncode, out.read().decode(errors="replace")
 
-    def setUp(self):
+    def start(self):
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.program = subprocess.Popen(["wine", PROGRAM], cwd=SAMPLES, env=self.x.env,
                                         stdout=self.out, stderr=self.err)
+        self.addCleanup(self.stop)
 
-    def tearDown(self):
+    def stop(self):
         if self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -136,11 +136,26 @@ class WineProgramTest(unittest.TestCase):
         self.out.seek(0)
         self.err.seek(0)
         self.assertEqual(self.out.read(), b"")
-        lines = [line for line in self.err.read().decode(errors="replace").splitlines()
-                 if not any(noise in line for noise in TOOLKIT_NOISE)]
-        self.assertEqual(lines, [], "the program printed something")
+        # Wine passes DISPLAY on to the program, which must not hand it to the toolkit
+        # as a Windows display name: not one line, the toolkit's included.
+        self.assertEqual(self.err.read().decode(errors="replace").splitlines(), [],
+                         "the program printed something")
+
+    def test_help_and_version_open_no_window(self):
+        for option, expected in (("--help", "installed beside tumble.exe"),
+                                 ("--version", f"tumble {VERSION}\n")):
+            with self.subTest(option=option):
+                with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                    status = subprocess.run(["wine", PROGRAM, option], env=self.x.env, stdout=out,
+                                            stderr=err, timeout=60).returncode
+                    out.seek(0)
+                    err.seek(0)
+                    self.assertEqual(status, 0)
+                    self.assertIn(expected, out.read().decode().replace("\r\n", "\n"))
+                    self.assertEqual(err.read(), b"")
 
     def test_full_screen_f11_round_trips_and_escape(self):
+        self.start()
         window = self.find_window()
         self.assertIsNotNone(window, "the program's window never appeared")
         self.expect_full_screen(window)

@@ -1,0 +1,49 @@
+// The command line: the program's own --help and --version, and the two toolkit options
+// the program takes over, -iconic and -geometry, since it creates and places the window
+// itself. Every other argument is left for the toolkit to take or ignore.
+#pragma once
+
+#include <cstdio>
+
+enum class ProgramAction { run, showHelp, showVersion };
+
+// What -geometry says, in X11's form [=][WxH][{+-}X{+-}Y]: a size, a position, or both.
+// A minus offset counts from the screen's right or bottom edge to the window's.
+struct GeometryOption {
+  bool hasSize = false;
+  int width = 0;
+  int height = 0;
+  bool hasPosition = false;
+  int x = 0;
+  int y = 0;
+  bool xFromRight = false;
+  bool yFromBottom = false;
+};
+
+struct CommandLine {
+  ProgramAction action = ProgramAction::run;  // the first of -h, --help or --version decides
+  bool iconic = false;
+  GeometryOption geometry;
+  const char* unreadGeometry = nullptr;  // a -geometry value that is none of its forms
+};
+
+// Reads the program's options and takes -iconic and -geometry (with its value) out of
+// argv, so that the toolkit does not act on them too.
+CommandLine readCommandLine(int* argc, char** argv);
+
+// False for anything but the forms above, and for sizes of 0 or beyond 32767.
+bool parseGeometry(const char* text, GeometryOption* geometry);
+
+// Frame position and client size of a window.
+struct WindowPlace {
+  int x, y, width, height;
+};
+
+// The place -geometry asks for, taking what it leaves out from `standard`. An offset from
+// the right or bottom edge leaves that much room beside a window of the client's size:
+// the decoration is not known before the window is created.
+WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
+                        int screenHeight);
+
+void printUsage(FILE* out);
+void printVersion(FILE* out);

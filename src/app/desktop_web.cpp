@@ -1,0 +1,6 @@
+// The desktop seam in the browser: the page's title and icon are the page's, and a page
+// has no icon to shrink to, so there is nothing to set.
+#include "app/desktop.h"
+
+void beforeToolkitInit() {}
+void showAsIcon() {}

@@ -1,0 +1,75 @@
+// The desktop seam on X11: the window's class, process, machine and icon, given to it
+// before it is first shown.
+#include "app/desktop.h"
+
+#include "app/glut.h"
+#include "app/icon.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+// The icon sizes a task bar and a window switcher pick from; the larger ones are for
+// the icon files.
+constexpr int windowIconSizes[] = {16, 32, 48};
+
+// Named as ICCCM and EWMH have it, for window managers, task bars and tools such as
+// xdotool: class, process, machine and icon.
+void identify(Display* display, Window window) {
+  char name[] = "tumble", className[] = "Tumble";
+  XClassHint classHint = {name, className};
+  XSetClassHint(display, window, &classHint);
+
+  // The toolkit sets these two only where a manager has already made their atoms.
+  long pid = getpid();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* hosts[] = {host};
+    XTextProperty machine;
+    if (XStringListToTextProperty(hosts, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
+  }
+
+  // Width, height, then the pixels, for each size; Xlib takes 32-bit items as longs.
+  static const std::vector<long> icon = [] {
+    std::vector<long> items;
+    for (int size : windowIconSizes) {
+      items.push_back(size);
+      items.push_back(size);
+      for (uint32_t pixel : iconPixels(size)) items.push_back(static_cast<long>(pixel));
+    }
+    return items;
+  }();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+}
+
+}  // namespace
+
+// The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
+// class as it takes the window in, at that map (openbox's per-application rules are
+// never applied to a class set later). So the program has an XMapWindow of its own,
+// which the dynamic linker finds before Xlib's: it names the window, then maps it with
+// Xlib's.
+extern "C" int XMapWindow(Display* display, Window window) {
+  using MapWindow = int (*)(Display*, Window);
+  static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  identify(display, window);
+  return xlibMapWindow(display, window);
+}
+
+// The toolkit reads DISPLAY as the X display to open, which is meant.
+void beforeToolkitInit() {}
+
+void showAsIcon() { glutIconifyWindow(); }

@@ -1,0 +1,104 @@
+"""Checks an installed tumble as a desktop user meets it: the icon files the theme
+holds, and the program started as its menu entry starts it, on a private Xvfb, showing
+the sample picture and ending silently on Esc.
+Usage: check_installed.py ROOT   (/ for the system, or a folder the package was unpacked in)"""
+
+import configparser
+import os
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
+from xsession import FULL_SCREEN, XSession, near, wait_for  # noqa: E402
+
+PREFIX = "/usr"
+BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
+
+
+def fail(message):
+    print(f"check_installed: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def png_size(path):
+    """(width, height) of a PNG whose chunks' checksums and image data are sound."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path} is not a PNG")
+    offset, size, idat = 8, None, b""
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        body = data[offset + 8:offset + 8 + length]
+        (crc,) = struct.unpack(">I", data[offset + 8 + length:offset + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            fail(f"{path}: bad checksum in {kind}")
+        if kind == b"IHDR":
+            size = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        offset += 12 + length
+    width, height = size
+    if len(zlib.decompress(idat)) != height * (1 + 4 * width):
+        fail(f"{path}: image data does not fill {width}x{height} RGBA")
+    return size
+
+
+def check_icons(root):
+    themes = os.path.join(root, PREFIX.lstrip("/"), "share/icons/hicolor")
+    # The theme holds other programs' icons too; 48x48 is the size every theme must have.
+    folders = sorted(folder for folder in os.listdir(themes)
+                     if os.path.exists(os.path.join(themes, folder, "apps/tumble.png")))
+    if "48x48" not in folders:
+        fail(f"no 48x48 icon in the hicolor theme, only {folders}")
+    for folder in folders:
+        width, height = (int(side) for side in folder.split("x"))
+        if png_size(os.path.join(themes, folder, "apps/tumble.png")) != (width, height):
+            fail(f"the icon in {folder} has another size")
+    print(f"icons: {', '.join(folders)}")
+
+
+def menu_entry(root):
+    """The command and working folder of the menu entry, inside root."""
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(os.path.join(root, PREFIX.lstrip("/"), "share/applications/tumble.desktop"))
+    section = entry["Desktop Entry"]
+    inside = lambda path: os.path.join(root, path.lstrip("/"))  # noqa: E731
+    return inside(section["Exec"].split()[0]), inside(section["Path"])
+
+
+def check_menu_start(root):
+    program, folder = menu_entry(root)
+    with XSession() as session:
+        demo = session.launch(program, cwd=folder)
+        window = session.find_window()
+        if window is None:
+            demo.kill()
+            fail(f"{program} opened no window")
+        x, y, width, height = FULL_SCREEN
+        centre = (x + width // 2, y + height // 2)
+
+        def textured():
+            pixel = session.screenshot().pixel(*centre)
+            return pixel if near(pixel, BLACK) else None
+        if not wait_for(textured, timeout=10):
+            demo.kill()
+            fail(f"the centre of the screen never showed the picture: {session.screenshot().pixel(*centre)}")
+        session.key(window, "Escape")
+        out, err = demo.communicate(timeout=10)
+    if demo.returncode != 0 or out or err:
+        fail(f"it ended with status {demo.returncode}, printing {out!r} {err!r}")
+    print(f"menu start: {program} in {folder} shows the picture, Esc ends it silently")
+
+
+def main(root):
+    check_icons(root)
+    check_menu_start(root)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        fail("usage: check_installed.py ROOT")
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,177 @@
+"""The real program as the desktop sees it, bare or under a window manager: the window
+found by its class, with its process, machine and icon, and managers' rules for the
+class applied; -geometry giving the window F11
+leaves full screen for; and -iconic starting as an icon without holding the program up,
+closable while iconic, drawing and answering keys once restored."""
+
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
+
+BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
+WINDOW_ICON_SIZES = (16, 32, 48)
+
+
+def end(program):
+    """Kills a program a failed test left running."""
+    if program.poll() is None:
+        program.kill()
+        program.communicate()
+
+
+class DesktopTest(SessionTestCase):
+    def start(self, *args):
+        self.program = self.x.launch(PROGRAM, *args, cwd=SAMPLES)
+        self.addCleanup(end, self.program)
+        found = wait_for(lambda: self.x.run("xdotool", "search", "--class", "tumble").split(), timeout=10)
+        self.assertTrue(found, "no window of class tumble appeared")
+        self.assertEqual(len(found), 1, f"more than one window of class tumble: {found}")
+        return found[0]
+
+    def expect_ends_silently(self):
+        out, err = self.program.communicate(timeout=10)
+        self.assertEqual((self.program.returncode, out, err), (0, "", ""))
+
+    def shows_picture(self):
+        x, y, width, height = self.x.client_geometry(self.window)
+        return near(self.x.screenshot().pixel(x + width // 2, y + height // 2), BLACK)
+
+    def property_values(self, window, name):
+        """The 32-bit items of a property, as numbers."""
+        text = self.x.run("xprop", "-id", window, "-notype", "-f", name, "32c", " = $0+", name)
+        return [int(value, 0) for value in re.findall(r"-?(?:0x)?[0-9a-f]+", text.split("=", 1)[1])]
+
+    def test_window_identity(self):
+        window = self.start()
+        text = self.x.run("xprop", "-id", window, "WM_CLASS", "_NET_WM_PID", "WM_CLIENT_MACHINE", "WM_NAME")
+        self.assertIn('WM_CLASS(STRING) = "tumble", "Tumble"', text)
+        self.assertIn(f"_NET_WM_PID(CARDINAL) = {self.program.pid}", text)
+        self.assertIn(f'WM_CLIENT_MACHINE(STRING) = "{socket.gethostname()}"', text)
+        self.assertRegex(text, r"(?m)^WM_NAME\(STRING\) = (\"\")?$")  # the title stays empty
+
+        icon = self.property_values(window, "_NET_WM_ICON")
+        sizes = []
+        while icon:
+            width, height, icon = icon[0], icon[1], icon[2:]
+            pixels, icon = icon[:width * height], icon[width * height:]
+            self.assertEqual(len(pixels), width * height, "the icon property ends inside a picture")
+            sizes.append((width, height))
+            # A see-through corner, an opaque centre: a picture, not a filled square.
+            self.assertEqual(pixels[0] >> 24, 0, f"{width}x{height}: corner not transparent")
+            self.assertEqual(pixels[(height // 2) * width + width // 2] >> 24, 255,
+                             f"{width}x{height}: centre not opaque")
+        self.assertEqual(sizes, [(s, s) for s in WINDOW_ICON_SIZES])
+        self.x.key(window, "Escape")
+        self.expect_ends_silently()
+
+    def test_geometry_sets_the_window_f11_gives(self):
+        # Each form once: size and position, size alone (at 100,100), position alone (640x480).
+        for geometry, frame, size in (("300x200+500+400", (500, 400), (300, 200)),
+                                      ("=320x240", (100, 100), (320, 240)),
+                                      ("+50+60", (50, 60), (640, 480))):
+            with self.subTest(geometry=geometry):
+                self.window = window = self.start("-geometry", geometry)
+                self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10),
+                                f"did not start full screen: {self.x.client_geometry(window)}")
+                self.x.key(window, "F11")
+                expected = (*frame, *size)
+                self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == expected, timeout=10),
+                                f"F11 gave {self.x.windowed_geometry(window)}, not {expected}")
+                self.x.key(window, "Escape")
+                self.expect_ends_silently()
+
+    def test_unreadable_geometry_is_named_once_and_the_standard_window_used(self):
+        window = self.start("-geometry", "300x200+5")
+        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10))
+        self.x.key(window, "F11")
+        self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == (100, 100, 640, 480), timeout=10),
+                        f"F11 gave {self.x.windowed_geometry(window)}")
+        self.x.key(window, "Escape")
+        out, err = self.program.communicate(timeout=10)
+        self.assertEqual((self.program.returncode, out), (0, ""))
+        self.assertEqual(err, "tumble: -geometry 300x200+5: not of the form WxH+X+Y\n")
+
+    @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")
+    def test_iconic_start_closes_while_iconic(self):
+        window = self.start("-iconic")
+        self.assertTrue(wait_for(lambda: "Iconic" in self.x.run("xprop", "-id", window, "WM_STATE")),
+                        "the window did not become iconic")
+        # The program is not held up: the manager's close reaches it while it is an icon.
+        self.x.run("wmctrl", "-i", "-c", window, check=True)
+        self.expect_ends_silently()
+
+    @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")
+    def test_iconic_start_then_restored_draws_and_answers_keys(self):
+        self.window = window = self.start("-iconic")
+        self.assertTrue(wait_for(lambda: "Iconic" in self.x.run("xprop", "-id", window, "WM_STATE")),
+                        "the window did not become iconic")
+        time.sleep(0.5)
+        self.x.run("wmctrl", "-i", "-a", window, check=True)  # the user brings it back
+        self.assertTrue(wait_for(lambda: "IsViewable" in self.x.run("xwininfo", "-id", window)),
+                        "the window was not shown again")
+        self.assertTrue(wait_for(self.shows_picture, timeout=10), "no picture after restoring")
+        full_screen = self.x.client_geometry(window) == FULL_SCREEN
+        self.x.key(window, "F11")
+        if full_screen:
+            self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == (100, 100, 640, 480), timeout=10),
+                            f"F11 after restoring gave {self.x.windowed_geometry(window)}")
+        else:
+            self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10),
+                            f"F11 after restoring gave {self.x.client_geometry(window)}")
+        self.assertTrue(wait_for(self.shows_picture, timeout=10), "no picture after F11")
+        self.x.key(window, "Escape")
+        self.expect_ends_silently()
+
+
+# A rule for the class in each manager's own configuration, and how to see it applied.
+CLASS_RULES = {
+    "openbox": ("rc.xml", '<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                '<applications><application class="Tumble"><layer>above</layer></application>'
+                '</applications></openbox_config>\n', ["openbox", "--sm-disable", "--config-file"]),
+    "i3": ("i3.config", '# i3 config file (v4)\nfont pango:monospace 8\n'
+           'for_window [class="Tumble"] mark tumble\n', ["i3", "-c"]),
+}
+
+
+@unittest.skipIf(WINDOW_MANAGER, "each case starts its manager with a configuration of its own")
+class ClassRuleTest(unittest.TestCase):
+    """A manager reads a window's class as it takes the window in: the class must be
+    there before the window is first shown for the user's rules to apply."""
+
+    def rule_applied(self, manager, x):
+        if manager == "openbox":
+            window = x.run("xdotool", "search", "--class", "tumble").split()
+            return window and "_NET_WM_STATE_ABOVE" in x.run("xprop", "-id", window[0], "_NET_WM_STATE")
+        return '"tumble"' in x.run("i3-msg", "-t", "get_marks")
+
+    def test_a_managers_rule_for_the_class_applies(self):
+        for manager, (name, text, command) in CLASS_RULES.items():
+            with self.subTest(manager=manager), XSession() as x:
+                config = os.path.join(x.home, name)
+                with open(config, "w") as f:
+                    f.write(text)
+                wm = subprocess.Popen([*command, config], env=x.env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+                try:
+                    self.assertTrue(wait_for(lambda: "window id #" in x.run(
+                        "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), timeout=20), f"{manager} did not start")
+                    program = x.launch(PROGRAM, cwd=SAMPLES)
+                    try:
+                        self.assertTrue(wait_for(lambda: self.rule_applied(manager, x), timeout=10),
+                                        f"{manager}'s rule for class Tumble was not applied")
+                    finally:
+                        end(program)
+                finally:
+                    wm.kill()
+                    wm.wait()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
