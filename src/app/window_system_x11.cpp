@@ -6,6 +6,9 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
 
 namespace {
 
@@ -175,8 +178,63 @@ void requestFullScreenState(bool fullScreen) {
   XFlush(display);
 }
 
+namespace {
+
+// weston's X window manager (weston 10) takes only the size from a configure request
+// on a window it manages; where a window goes, it decides when it maps the window, from
+// the last ConfigureNotify it saw for it.
+bool managerPlacesOnlyAtMap(Display* display) {
+  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+  if (check == None) return false;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* name = nullptr;
+  constexpr char weston[] = "Weston WM";
+  bool found = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
+                                  utf8, &type, &format, &count, &remaining, &name) == Success &&
+               type == utf8 && format == 8 && count == sizeof weston - 1 &&
+               std::memcmp(name, weston, sizeof weston - 1) == 0;
+  if (name) XFree(name);
+  return found;
+}
+
+// Unmapped, told where the window is, and mapped again: the manager places it as it
+// maps it. The hints say the position is the program's own, for a manager that reads them.
+void placeByMappingAgain(Display* display, Window window, int x, int y, int width, int height) {
+  XUnmapWindow(display, window);
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(display, window, hints, &supplied);
+  hints->flags |= USPosition | PPosition;
+  hints->x = x;
+  hints->y = y;
+  XSetWMNormalHints(display, window, hints);
+  XFree(hints);
+  Window root = DefaultRootWindow(display);
+  XEvent where{};
+  where.xconfigure.type = ConfigureNotify;
+  where.xconfigure.event = root;
+  where.xconfigure.window = window;
+  where.xconfigure.x = x;
+  where.xconfigure.y = y;
+  where.xconfigure.width = width;
+  where.xconfigure.height = height;
+  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
+  XMapWindow(display, window);
+  XFlush(display);
+}
+
+}  // namespace
+
 // Through the toolkit, which keeps its own idea of the window's place and size.
 void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
-  glutPositionWindow(x, y);
+  Display* display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  if (display && window && managerPlacesOnlyAtMap(display))
+    placeByMappingAgain(display, window, x, y, width, height);
+  else
+    glutPositionWindow(x, y);
 }
