@@ -66,13 +66,17 @@ bool hasAtom(Display* display, Window window, const char* property, const char* 
   return false;
 }
 
+// A compliant manager points the root at a check window that points at itself;
+// a stale pointer left by a manager that has gone does not count.
+Window managerCheckWindow(Display* display) {
+  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return None;
+  return check;
+}
+
 bool managerKeepsFullScreen(Display* display) {
-  Window root = DefaultRootWindow(display);
-  // A compliant manager points the root at a check window that points at itself;
-  // a stale pointer left by a manager that has gone does not count.
-  Window check = windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK");
-  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
-  return hasAtom(display, root, "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+  return managerCheckWindow(display) != None &&
+         hasAtom(display, DefaultRootWindow(display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
 }
 
 // The ancestor just below the root: the frame a window manager put around us, or ourselves.
@@ -181,10 +185,9 @@ void requestFullScreenState(bool fullScreen) {
 namespace {
 
 // weston's X window manager (weston 10) takes only the size from a configure request
-// on a window it manages; where a window goes, it decides when it maps the window, from
-// the last ConfigureNotify it saw for it.
+// on a window it manages; it places a window only as it maps it.
 bool managerPlacesOnlyAtMap(Display* display) {
-  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+  Window check = managerCheckWindow(display);
   if (check == None) return false;
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   Atom type = None;
@@ -200,18 +203,21 @@ bool managerPlacesOnlyAtMap(Display* display) {
   return found;
 }
 
-// Unmapped, told where the window is, and mapped again: the manager places it as it
-// maps it. The hints say the position is the program's own, for a manager that reads them.
+// Unmapped, told where the window is, and mapped again. weston takes the place from the
+// last ConfigureNotify it saw for the window, not from the window's own position, which
+// it keeps inside its frame; the hints say the position is the program's own, for a
+// manager that reads them at map.
 void placeByMappingAgain(Display* display, Window window, int x, int y, int width, int height) {
   XUnmapWindow(display, window);
-  XSizeHints* hints = XAllocSizeHints();
-  long supplied = 0;
-  XGetWMNormalHints(display, window, hints, &supplied);
-  hints->flags |= USPosition | PPosition;
-  hints->x = x;
-  hints->y = y;
-  XSetWMNormalHints(display, window, hints);
-  XFree(hints);
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
   Window root = DefaultRootWindow(display);
   XEvent where{};
   where.xconfigure.type = ConfigureNotify;
@@ -228,13 +234,18 @@ void placeByMappingAgain(Display* display, Window window, int x, int y, int widt
 
 }  // namespace
 
-// Through the toolkit, which keeps its own idea of the window's place and size.
+// Through the toolkit, which keeps its own idea of the window's place and size, except
+// the place under a manager that would drop it.
 void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
-  if (display && window && managerPlacesOnlyAtMap(display))
-    placeByMappingAgain(display, window, x, y, width, height);
-  else
-    glutPositionWindow(x, y);
+  if (display && window) {
+    IgnoreXErrors guard(display);
+    if (managerPlacesOnlyAtMap(display)) {
+      placeByMappingAgain(display, window, x, y, width, height);
+      return;
+    }
+  }
+  glutPositionWindow(x, y);
 }
