@@ -1,5 +1,11 @@
 # The OpenGL and GLUT the program links, and which window-system file serves it:
-# X11 on Unix desktops, Win32 on Windows, plain GLUT anywhere else (macOS).
+# X11 on Unix desktops, Win32 on Windows, plain GLUT anywhere else (macOS), and the
+# browser under the emscripten toolchain (web.cmake).
+set(TUMBLE_FRAME_LOOP_SOURCE src/app/frame_loop_glut.cpp)
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/web.cmake)
+  return()
+endif()
 if(WIN32)
   set(default_window_system win32)
 elseif(APPLE)
@@ -8,7 +14,7 @@ else()
   set(default_window_system x11)
 endif()
 set(TUMBLE_WINDOW_SYSTEM ${default_window_system} CACHE STRING
-  "What the window's platform-only facts come from: x11, win32 or glut")
+  "What the window's platform-only facts come from: x11, win32 or glut (web under emscripten)")
 set_property(CACHE TUMBLE_WINDOW_SYSTEM PROPERTY STRINGS x11 win32 glut)
 
 find_package(OpenGL REQUIRED)

@@ -51,3 +51,10 @@ TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xs
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
 # The benchmarks.
 BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
+# What the web build takes (emscripten brings Node.js where the system has none), and
+# the browser its test drives.
+WEB_PACKAGES=(emscripten)
+BROWSER_PACKAGES=(chromium)
+# npm, for the browser test's packages, where the system's Node.js came without it
+# (Debian's own does).
+NPM_PACKAGES=(npm)

@@ -2,13 +2,13 @@
 #include "app/demo_app.h"
 
 #include "app/clock.h"
+#include "app/frame_loop.h"
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
 
 #include "app/glut.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -107,7 +107,7 @@ void DemoApp::tick() {
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {
-  if (key == escapeKey) exit(0);
+  if (key == escapeKey) endProgram(0);
 }
 
 void DemoApp::special(int key, int, int) {

@@ -4,11 +4,11 @@
 //   F11  toggle between full screen and a 640x480 window
 //   Esc  quit
 #include "app/demo_app.h"
+#include "app/frame_loop.h"
 
 #include "app/glut.h"
 
 DemoApp* theApp;
-float frameIntervalMs = 5.0f;
 
 void createApp() {
   theApp = new DemoApp;
@@ -22,12 +22,8 @@ void onSpecial(int key, int x, int y) { theApp->special(key, x, y); }
 // Mouse buttons and pointer motion, with or without a button, change nothing.
 void onIgnoredEvent(int, int, int, int) {}
 void onIgnoredEvent(int, int) {}
-
-// Draws a frame, then re-arms: the period is the interval plus the drawing time.
-void onTimer(int value) {
-  theApp->tick();
-  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, value);
-}
+// Draws and swaps a whole frame; when the next one comes is the frame loop's business.
+void onFrame() { theApp->tick(); }
 
 int main(int argc, char** argv) {
   glutInit(&argc, argv);
@@ -41,7 +37,6 @@ int main(int argc, char** argv) {
   glutPassiveMotionFunc(onIgnoredEvent);
   glutMotionFunc(onIgnoredEvent);
 
-  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, 0);
-  glutMainLoop();
+  runFrameLoop(onFrame);
   return 0;
 }

@@ -1,6 +1,8 @@
 // texture_limits.cpp: the GL queries behind texture_limits.h.
 #include "texture/texture_limits.h"
 
+const GLint kRgbaInternalFormat = 4;
+
 TextureLimits currentTextureLimits() {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

@@ -5,9 +5,9 @@
 #include "texture/opengl.h"
 #include "texture/texture_size.h"
 
-// The internal format of the squares' texture: 4, the classic component count,
-// which GL reads as RGBA.
-constexpr GLint kRgbaInternalFormat = 4;
+// The internal format of the squares' texture: 4, the classic component count, which
+// GL reads as RGBA; GL_RGBA itself on WebGL, which takes no count.
+extern const GLint kRgbaInternalFormat;
 
 // GL_MAX_TEXTURE_SIZE and whether sides must be powers of two. Needs a current context.
 TextureLimits currentTextureLimits();

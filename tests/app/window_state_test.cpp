@@ -36,6 +36,14 @@ WindowLook toolkit(int x, int y, bool fullScreen = false) {
   return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false};
 }
 
+// A page's canvas in a browser, which keeps full screen and is asked for it, but grants
+// it only in answer to a key or a click: the page places the canvas, at its corner.
+WindowLook page(bool fullScreen = false) {
+  if (fullScreen)
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false};
+}
+
 using Kind = WindowRequest::Kind;
 const WindowRequest nothing{Kind::none, 0, 0, 0, 0};
 const WindowRequest enter{Kind::enterFullScreen, 0, 0, 0, 0};
@@ -152,6 +160,14 @@ const Situation situations[] = {
                    // Two presses while that change is under way cancel out.
                    {2, managed(100, 100), Phase::asking, nothing, true},
                    {0, managedFullScreen(), Phase::settled, nothing}})},
+    {"a browser refuses full screen asked at start: given up on, and the first F11 asks again",
+     {{0, page(), Phase::asking, enter, true},
+      {0, page(), Phase::settled, nothing},
+      {1, page(), Phase::asking, enter, true},
+      {0, page(true), Phase::settled, nothing},
+      // Left, the canvas is where it was when full screen was entered: nothing to place.
+      {1, page(true), Phase::asking, leave, true},
+      {0, page(), Phase::settled, nothing}}},
     {"with no manager a screen made larger is covered anew, and left for the created window",
      {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
       {0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},

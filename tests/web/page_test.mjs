@@ -1,0 +1,262 @@
+// The web build in headless Chromium, as a user meets it: the page served from the build
+// over the loopback, its canvas probed at pinned times, keys and a click for full screen,
+// pictures dropped on it, and Esc to stop it.
+//
+// TUMBLE_WEB_BUILD is the web build's folder; CHROMIUM may name the browser. Exits 77,
+// skipped, where there is no browser or the packages are not installed (npm ci here).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+function skip(why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+}
+
+const build = process.env.TUMBLE_WEB_BUILD ?? skip('TUMBLE_WEB_BUILD names no web build');
+const browserSupport = await import('./browser.mjs').catch(() =>
+  skip('the test\'s packages are not installed: run `npm ci` in tests/web'));
+const { findChromium, launchChromium, pixelsOf, waitUntil, watch } = browserSupport;
+const { serveFolder } = await import('../../scripts/web/serve.mjs');
+const chromium = findChromium() ?? skip('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
+
+// A window smaller than its screen, so that full screen is seen to change the canvas.
+const screenSize = { width: 1280, height: 1024 };
+const browserArgs = ['--window-size=640,480', `--screen-info={${screenSize.width}x${screenSize.height}}`];
+
+const grey = [128, 128, 128];  // the clear colour, 0.5
+// A few steps of an 8-bit channel: linear filtering and the blend's rounding.
+const tolerance = 3;
+
+// A 24-bit bottom-up BMP as the project's writer makes them, read only as far as the
+// sample pictures need: the colour of texel (x, y), counted from the bottom-left.
+function readBmp24(file) {
+  const bytes = readFileSync(file);
+  const offset = bytes.readUInt32LE(10);
+  const width = bytes.readInt32LE(18);
+  const rowBytes = Math.ceil((width * 3) / 4) * 4;
+  return (x, y) => {
+    const i = offset + y * rowBytes + x * 3;
+    return [bytes[i + 2], bytes[i + 1], bytes[i]];
+  };
+}
+
+// One colour all over, as a dropped file.
+function uniformBmp24(width, height, [r, g, b]) {
+  const rowBytes = Math.ceil((width * 3) / 4) * 4;
+  const file = Buffer.alloc(54 + rowBytes * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) file.set([b, g, r], 54 + y * rowBytes + x * 3);
+  return file;
+}
+
+function near(seen, expected) {
+  return seen.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
+}
+
+// Where scene point (x, y) (the shorter side spans -1..1) lands on a canvas, from the top.
+function canvasPoint(canvas, x, y) {
+  const half = Math.min(canvas.width, canvas.height) / 2;
+  return [canvas.width / 2 + x * half, canvas.height / 2 - y * half];
+}
+
+let browser;
+let server;
+let base;
+const pageErrors = [];
+
+before(async () => {
+  server = await serveFolder(build);
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await launchChromium(chromium, browserArgs);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Opens one of the build's pages and counts the frames its loop draws.
+async function openPage(name) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => pageErrors.push(`${name}: ${error.message}`));
+  await page.goto(`${base}/${name}.html`);
+  await waitUntil(page, 'typeof Module === "object" && Module.calledRun === true');
+  await watch(page, 'window.framesDrawn = 0; Module.postMainLoop = () => framesDrawn++; true');
+  await framesLater(page, 2);
+  return page;
+}
+
+async function framesLater(page, count) {
+  const now = await watch(page, 'framesDrawn');
+  await waitUntil(page, `framesDrawn >= ${now + count}`);
+}
+
+const canvasState = `({
+  fullScreen: document.fullscreenElement === Module.canvas,
+  width: Module.canvas.width, height: Module.canvas.height,
+  boxWidth: Module.canvas.clientWidth, boxHeight: Module.canvas.clientHeight,
+  viewport: Array.from(Module.ctx.getParameter(Module.ctx.VIEWPORT)),
+})`;
+
+describe('the picture at pinned times', () => {
+  const color = readBmp24(join(build, '1024.bmp'));
+  const alpha = readBmp24(join(build, '1024a.bmp'));
+  // Texels of the sample pair (from the bottom-left of 1024x1024) where it is even all
+  // around, each as colour blended over the grey by its opacity.
+  const texels = [
+    ['red patch', 51, 51], ['green patch', 973, 51], ['blue patch', 51, 973],
+    ['white patch', 973, 973], ['middle arm of the F', 460, 540], ['gradient', 768, 300],
+    ['left hole', 192, 540], ['lower half-transparent band', 768, 192],
+  ];
+  const expected = (x, y) => {
+    const a = alpha(x, y)[0] / 255;
+    return color(x, y).map((c, i) => c * a + grey[i] * (1 - a));
+  };
+  // At 0 ms the third square faces the viewer, its quarter turn in the plane putting the
+  // picture's bottom along the right; at 7200 ms (120 degrees about the diagonal, which
+  // takes x to y, y to z and z to x) the second one does, seen from behind: mirrored
+  // about the diagonal. The other two stand edge-on, along x = 0 and y = 0, which the
+  // probes keep clear of.
+  const times = [
+    { ms: 0, place: (s, t) => [1 - 2 * t, 2 * s - 1] },
+    { ms: 7200, place: (s, t) => [2 * t - 1, 2 * s - 1] },
+  ];
+  let page;
+  before(async () => { page = await openPage('tumble_pinned_clock'); });
+  after(async () => { await page.close(); });
+
+  for (const { ms, place } of times) {
+    test(`${ms} ms: grey corners and the picture at the centre`, async () => {
+      await watch(page, `Module.pinnedMilliseconds = ${ms}`);
+      await framesLater(page, 2);
+      const canvas = await pixelsOf(page, '#canvas');
+      const misses = [];
+      const corners = [[4, 4], [canvas.width - 5, 4], [4, canvas.height - 5], [canvas.width - 5, canvas.height - 5]];
+      for (const [x, y] of corners)
+        if (!near(canvas.at(x, y), grey)) misses.push(`corner (${x}, ${y}) is ${canvas.at(x, y)}`);
+      for (const [what, tx, ty] of texels) {
+        const [x, y] = canvasPoint(canvas, ...place((tx + 0.5) / 1024, (ty + 0.5) / 1024));
+        const want = expected(tx, ty).map(Math.round);
+        const seen = canvas.at(x, y);
+        if (!near(seen, want)) misses.push(`${what} at (${Math.round(x)}, ${Math.round(y)}): ${seen}, expected ${want}`);
+      }
+      assert.deepEqual(misses, [], `on a ${canvas.width}x${canvas.height} canvas`);
+    });
+  }
+});
+
+describe('the page', () => {
+  let page;
+  before(async () => { page = await openPage('tumble'); });
+  after(async () => { await page.close(); });
+
+  test('starts in the page: the browser refuses full screen that no user asked for', async () => {
+    const state = await watch(page, canvasState);
+    assert.equal(state.fullScreen, false);
+    assert.deepEqual([state.width, state.height], [state.boxWidth, state.boxHeight]);
+    assert.deepEqual(state.viewport, [0, 0, state.width, state.height]);
+  });
+
+  test('turns with the wall clock', async () => {
+    const before = await pixelsOf(page, '#canvas');
+    const start = await watch(page, 'performance.now()');
+    await framesLater(page, 10);
+    await waitUntil(page, `performance.now() > ${start + 500}`);
+    const later = await pixelsOf(page, '#canvas');
+    let changed = 0;
+    for (let y = 4; y < before.height; y += 8)
+      for (let x = 4; x < before.width; x += 8) if (!near(before.at(x, y), later.at(x, y))) changed++;
+    assert.ok(changed > 50, `only ${changed} probes changed in half a second`);
+  });
+
+  test('F11 enters full screen, the canvas takes the screen; Esc leaves it', async () => {
+    await page.keyboard.press('F11');
+    await waitUntil(page, `(() => { const s = ${canvasState}; return s.fullScreen &&
+      s.width === ${screenSize.width} && s.height === ${screenSize.height}; })()`);
+    await framesLater(page, 2);
+    assert.deepEqual((await watch(page, canvasState)).viewport, [0, 0, screenSize.width, screenSize.height]);
+
+    await page.keyboard.press('Escape');
+    await waitUntil(page, `(() => { const s = ${canvasState}; return !s.fullScreen &&
+      s.width === s.boxWidth && s.height === s.boxHeight && s.width < ${screenSize.width}; })()`);
+    await framesLater(page, 2);
+    const state = await watch(page, canvasState);
+    assert.deepEqual(state.viewport, [0, 0, state.width, state.height]);
+    assert.equal(await watch(page, 'document.body.dataset.exitStatus'), undefined, 'Esc in full screen stopped it');
+  });
+
+  test('a click enters full screen, and F11 goes by what the browser says: it leaves', async () => {
+    await page.click('#canvas');
+    await waitUntil(page, `${canvasState}.width === ${screenSize.width}`);
+    await page.keyboard.press('F11');
+    await waitUntil(page, `(() => { const s = ${canvasState}; return !s.fullScreen && s.width === s.boxWidth; })()`);
+  });
+
+  // Through the page's own drop handler, as the browser hands it a dragged file.
+  async function drop(name, bytes) {
+    await watch(page, `(() => {
+      const bytes = Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0));
+      const files = new DataTransfer();
+      files.items.add(new File([bytes], '${name}', { type: 'image/bmp' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+      return true;
+    })()`);
+    await waitUntil(page, `(() => { try { return Module.FS.stat('/${name === '1024a.bmp' ? name : '1024.bmp'}').size === ${bytes.length}; } catch { return false; } })()`);
+    await framesLater(page, 3);
+  }
+
+  // The share of the canvas's pixels that are one of these colours.
+  async function shareOf(...colors) {
+    const canvas = await pixelsOf(page, '#canvas');
+    let matching = 0;
+    let all = 0;
+    for (let y = 1; y < canvas.height; y += 3)
+      for (let x = 1; x < canvas.width; x += 3, all++) if (colors.some((c) => near(canvas.at(x, y), c))) matching++;
+    return matching / all;
+  }
+
+  test('dropped pictures show: a colour picture, then an opacity, then a broken file', async () => {
+    const green = [10, 200, 30];
+    // 48 is no power of two: WebGL 1 would draw such a texture black, so it is averaged
+    // down to one; any name but 1024a.bmp is the colour picture.
+    await drop('my picture.bmp', uniformBmp24(64, 48, green));
+    const canvas = await pixelsOf(page, '#canvas');
+    // The origin lies in all three squares, whatever the angle.
+    assert.ok(near(canvas.at(...canvasPoint(canvas, 0, 0)), green), `centre is ${canvas.at(...canvasPoint(canvas, 0, 0))}`);
+    assert.ok((await shareOf(green, grey)) > 0.97, 'the squares are not all the dropped colour');
+    assert.ok((await shareOf(green)) > 0.2, 'the squares hardly show');
+
+    await drop('1024a.bmp', uniformBmp24(64, 48, [0, 255, 255]));  // red 0: see-through
+    assert.ok((await shareOf(grey)) > 0.99, 'a see-through picture still shows');
+
+    await drop('1024.bmp', Buffer.from('BM not a bitmap'));
+    assert.match(await watch(page, 'document.getElementById("status").textContent'), /^tumble: 1024\.bmp: /);
+    assert.ok((await shareOf([255, 255, 255], grey)) > 0.97, 'no white squares after a broken picture');
+    assert.ok((await shareOf([255, 255, 255])) > 0.2, 'the white squares hardly show');
+  });
+
+  test('Esc out of full screen stops the loop, and the page reports status 0', async () => {
+    await page.keyboard.press('Escape');
+    await waitUntil(page, 'document.body.dataset.exitStatus !== undefined');
+    assert.equal(await watch(page, 'document.body.dataset.exitStatus'), '0');
+    assert.match(await watch(page, 'document.getElementById("status").textContent'), /Stopped \(exit status 0\)/);
+    const frames = await watch(page, 'framesDrawn');
+    await watch(page, 'new Promise((done) => { let n = 10; const step = () => (--n ? requestAnimationFrame(step) : done(true)); requestAnimationFrame(step); })');
+    assert.equal(await watch(page, 'framesDrawn'), frames, 'frames still drawn after the end');
+  });
+});
+
+test('no script errors but the runtime\'s own exit', () => {
+  // The runtime ends the program by throwing its ExitStatus out of the key handler.
+  assert.deepEqual(pageErrors.filter((message) => !/ExitStatus/.test(message)), []);
+});
