@@ -6,6 +6,9 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
 
 namespace {
 
@@ -63,13 +66,17 @@ bool hasAtom(Display* display, Window window, const char* property, const char* 
   return false;
 }
 
+// A compliant manager points the root at a check window that points at itself;
+// a stale pointer left by a manager that has gone does not count.
+Window managerCheckWindow(Display* display) {
+  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return None;
+  return check;
+}
+
 bool managerKeepsFullScreen(Display* display) {
-  Window root = DefaultRootWindow(display);
-  // A compliant manager points the root at a check window that points at itself;
-  // a stale pointer left by a manager that has gone does not count.
-  Window check = windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK");
-  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
-  return hasAtom(display, root, "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+  return managerCheckWindow(display) != None &&
+         hasAtom(display, DefaultRootWindow(display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
 }
 
 // The ancestor just below the root: the frame a window manager put around us, or ourselves.
@@ -175,8 +182,70 @@ void requestFullScreenState(bool fullScreen) {
   XFlush(display);
 }
 
-// Through the toolkit, which keeps its own idea of the window's place and size.
+namespace {
+
+// weston's X window manager (weston 10) takes only the size from a configure request
+// on a window it manages; it places a window only as it maps it.
+bool managerPlacesOnlyAtMap(Display* display) {
+  Window check = managerCheckWindow(display);
+  if (check == None) return false;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* name = nullptr;
+  constexpr char weston[] = "Weston WM";
+  bool found = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
+                                  utf8, &type, &format, &count, &remaining, &name) == Success &&
+               type == utf8 && format == 8 && count == sizeof weston - 1 &&
+               std::memcmp(name, weston, sizeof weston - 1) == 0;
+  if (name) XFree(name);
+  return found;
+}
+
+// Unmapped, told where the window is, and mapped again. weston takes the place from the
+// last ConfigureNotify it saw for the window, not from the window's own position, which
+// it keeps inside its frame; the hints say the position is the program's own, for a
+// manager that reads them at map.
+void placeByMappingAgain(Display* display, Window window, int x, int y, int width, int height) {
+  XUnmapWindow(display, window);
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+  Window root = DefaultRootWindow(display);
+  XEvent where{};
+  where.xconfigure.type = ConfigureNotify;
+  where.xconfigure.event = root;
+  where.xconfigure.window = window;
+  where.xconfigure.x = x;
+  where.xconfigure.y = y;
+  where.xconfigure.width = width;
+  where.xconfigure.height = height;
+  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
+  XMapWindow(display, window);
+  XFlush(display);
+}
+
+}  // namespace
+
+// Through the toolkit, which keeps its own idea of the window's place and size, except
+// the place under a manager that would drop it.
 void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
+  Display* display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  if (display && window) {
+    IgnoreXErrors guard(display);
+    if (managerPlacesOnlyAtMap(display)) {
+      placeByMappingAgain(display, window, x, y, width, height);
+      return;
+    }
+  }
   glutPositionWindow(x, y);
 }

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
+from xsession import MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -44,12 +44,10 @@ class StormTest(SessionTestCase):
 
     def expect_created_window(self):
         """The window as created, as far as the manager leaves that to the program: a
-        tiling manager's tile, where it stays; weston's place with the created size."""
+        tiling manager's tile, where it stays."""
         if MANAGER_TILES:
             self.assertTrue(wait_for(lambda: self.x.client_geometry(self.window) != FULL_SCREEN))
             self.expect_still(steady(self.windowed), self.windowed)
-        elif MANAGER_PLACES:
-            self.expect_geometry(CREATED[2:], lambda: self.windowed()[2:])
         else:
             self.expect_geometry(CREATED, self.windowed)
 

@@ -42,18 +42,18 @@ class WindowTest(SessionTestCase):
         return (x, y), (width, height)
 
     def expect_windowed(self, window, frame, size):
-        """Out of full screen with the frame at frame and the client of size, as far as
-        the manager leaves those to the program; under a tiling manager, back in the tile
-        it gave the first time, and left there."""
+        """Out of full screen with the frame at frame (anywhere when None) and the client
+        of size; under a tiling manager, back in the tile it gave the first time, and
+        left there."""
         if MANAGER_TILES:
             if not hasattr(self, "tile"):
                 left = wait_for(lambda: self.x.client_geometry(window) != FULL_SCREEN, timeout=10)
                 self.assertTrue(left, "the window stayed full screen")
                 self.tile = self.settled_windowed_geometry(window)
             frame, size = self.tile
-        measure = ((lambda: self.windowed_geometry(window)[1]) if MANAGER_PLACES else
+        measure = ((lambda: self.windowed_geometry(window)[1]) if frame is None else
                    (lambda: self.windowed_geometry(window)))
-        expected = size if MANAGER_PLACES else (frame, size)
+        expected = size if frame is None else (frame, size)
         seen = wait_for(lambda: measure() == expected, timeout=10)
         self.assertTrue(seen, f"expected frame at {frame} with client {size}, "
                               f"got {self.windowed_geometry(window)}")
@@ -154,19 +154,30 @@ class WindowTest(SessionTestCase):
         self.x.key(window, "Escape")
         self.expect_exit(0)
 
-    @unittest.skipUnless(MANAGER_PLACES, "this manager lets a window ask for its place")
-    def test_weston_ignores_position_requests(self):
+    @unittest.skipUnless(MANAGER_PLACES, "weston's own placement, under weston only")
+    def test_weston_gives_the_window_back_at_its_place_every_cycle(self):
         window = self.start()
+        for cycle in range(5):
+            self.x.key(window, "F11")
+            # Held there, not passing through: the manager's own restore lands elsewhere.
+            self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
+            self.assertEqual(self.settled_windowed_geometry(window), (CREATED_FRAME, CREATED_SIZE),
+                             f"cycle {cycle}: the window moved on")
+            x, y, width, height = self.x.client_geometry(window)
+            self.assertTrue(0 <= x and 0 <= y and x + width <= SCREEN_WIDTH and y + height <= SCREEN_HEIGHT,
+                            f"cycle {cycle}: the client area {x, y, width, height} leaves the screen")
+            self.x.key(window, "F11")
+            self.expect_full_screen(window)
+        # A move asked from outside is still weston's to ignore; the size is taken.
         self.x.key(window, "F11")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
-        (x, y), size = self.settled_windowed_geometry(window)
         # The manager takes requests in order: once the resize sent after the move has
         # been carried out, the move has been answered too.
         self.x.run("xdotool", "windowmove", window, "300", "200", check=True)
         self.x.run("xdotool", "windowsize", window, "500", "360", check=True)
         resized = wait_for(lambda: self.windowed_geometry(window)[1] == (500, 360))
         self.assertTrue(resized, f"the resize was not carried out: {self.windowed_geometry(window)}")
-        self.assertEqual(self.windowed_geometry(window)[0], (x, y),
+        self.assertEqual(self.windowed_geometry(window)[0], CREATED_FRAME,
                          "weston now takes position requests: check the window's place there too")
 
     def is_full_screen(self, window):
@@ -193,9 +204,10 @@ class WindowTest(SessionTestCase):
         frame, size = self.settled_windowed_geometry(window)
         self.x.run("wmctrl", "-i", "-r", window, "-b", "add,fullscreen", check=True)
         self.expect_full_screen(window)
-        # The manager keeps what it took full screen from, and restores that.
+        # The manager keeps what it took full screen from, and restores that (weston
+        # somewhere else).
         self.x.key(window, "F11")
-        self.expect_windowed(window, frame, size)
+        self.expect_windowed(window, None if MANAGER_PLACES else frame, size)
 
     def test_iconic_start_then_f11_changes_what_the_window_really_is(self):
         self.program = self.x.launch(PROGRAM, "-iconic")

@@ -23,10 +23,11 @@ WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
 MANAGER_TILES = WINDOW_MANAGER == "i3_tiled"
-# - weston 10 ignores the position a managed X window asks for (only the size is taken),
-#   and places it itself; its own restore from full screen moves it 32 pixels up and
-#   left each time. test_window's test_weston_ignores_position_requests
-#   shows the first.
+# - weston 10 ignores the position a managed X window asks for (only the size is taken)
+#   and reads one only when it maps a window; its own restore from full screen lands 32
+#   pixels up and left of where the window was. The program places its own window by
+#   mapping it again; a move from outside stays ignored, and so does where the window
+#   was before a full screen entered from outside.
 MANAGER_PLACES = WINDOW_MANAGER == "weston"
 # - Xwayland's root window holds no picture of the windows: xwd cannot read it.
 SCREENSHOTS = WINDOW_MANAGER != "weston"
