@@ -47,7 +47,9 @@ void DemoApp::init(const WindowPlace& place) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  int screenSide = std::max(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
+  WindowLook look = lookAtWindow();
+  int screenSide = std::max(look.screenWidth, look.screenHeight);
   texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile, screenSide);
 
   // The window was asked for at this place and size, and that is what leaving full

@@ -15,7 +15,6 @@
 extern "C" EMSCRIPTEN_KEEPALIVE void picturesDropped() {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  // The browser's screen: the toolkit's answer on the web is the canvas's size.
   WindowLook look = lookAtWindow();
   int screenSide = std::max(look.screenWidth, look.screenHeight);
   GLuint texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile, screenSide);
