@@ -61,11 +61,14 @@ class WineProgramTest(unittest.TestCase):
         self.err.close()
 
     def find_window(self):
-        """The X window Wine made for the program's window (not its input-method one)."""
+        """The X window Wine made for the program's window, not its input-method one: that
+        is 1x1 and may still be unnamed when first seen, where the program's is made at
+        the size the window was created with."""
         def search():
             tree = self.x.run("xwininfo", "-root", "-tree")
             for line in tree.splitlines():
-                if '("tumble.exe" "tumble.exe")' in line and "Default IME" not in line:
+                if ('("tumble.exe" "tumble.exe")' in line and "Default IME" not in line and
+                        " 1x1+" not in line):
                     return line.split()[0]
             return None
         return wait_for(search, timeout=20)
