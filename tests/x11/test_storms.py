@@ -22,6 +22,8 @@ STORM_SIZES = [(1, 1), (1, 300), (300, 1), (2, 2), (640, 1), (1, 480), (37, 911)
 # some are lost while it changes the window (981 to 986 of 1000 measured), before any
 # client sees them, as a separate xev shows. Everywhere else all 1000 arrive.
 KEYS_ARRIVE_ONE_FOR_ONE = WINDOW_MANAGER != "metacity"
+# How often a size is asked for before the manager counts as refusing it.
+REQUESTS_BEFORE_REFUSAL = 3
 # Looks at a window that must hold still: this many, 0.1 s apart.
 STILL_SAMPLES = 10
 
@@ -64,6 +66,23 @@ class StormTest(SessionTestCase):
         self.expect_geometry(expected, measure)
         held = steady(measure, samples=STILL_SAMPLES)
         self.assertEqual(held, expected, "the window moved on")
+
+    def resize_as_a_user(self, width, height):
+        """Sizes the client area as a user dragging a corner would, and waits for it. A
+        manager still working through a storm may drop a request (fluxbox did, once in
+        many runs: the client stayed at the storm's last size); a user drags again, so
+        the request is made again before the size counts as refused. A program that
+        fought the size would ask for its own, which no repeat makes go away."""
+        def size():
+            return self.x.client_geometry(self.window)[2:]
+        for _ in range(REQUESTS_BEFORE_REFUSAL):
+            self.x.run("xdotool", "windowsize", self.window, str(width), str(height))
+            if wait_for(lambda: size() == (width, height), timeout=5):
+                return
+        manager = self.x.manager
+        self.fail(f"expected {(width, height)}, got {size()}; decoration {self.x.frame_extents(self.window)}, "
+                  f"{self.x.run('xprop', '-id', self.window, '_NET_WM_STATE').strip()}, manager "
+                  f"{'running' if manager is None or manager.poll() is None else 'ended'}")
 
     def expect_picture(self, width, height):
         """The client area shows the scene at its size, judged at pixels whose coverage
@@ -121,8 +140,7 @@ class StormTest(SessionTestCase):
             self.x.run("xdotool", "windowsize", self.window, str(width), str(height), check=True)
         self.assertIsNone(self.program.poll(), "the program ended")
         for width, height in [(1, 1), (1, 1)] + [(500, 400)]:
-            self.x.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height))
-            self.expect_geometry((width, height), lambda: self.x.client_geometry(self.window)[2:])
+            self.resize_as_a_user(width, height)
         self.expect_picture(500, 400)
         self.x.key(self.window, "Escape")
         self.program.communicate(timeout=10)
