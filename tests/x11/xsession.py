@@ -197,10 +197,13 @@ class XSession:
     # --- finding and measuring the program's window ---
 
     def find_window(self, timeout=10):
-        """The id of the program's window: the one asking for 640x480 at 100,100."""
+        """The id of the program's window: the one of its class asking for 640x480 at
+        100,100. The class narrows the search from the tree alone: a manager's own windows
+        number in the hundreds (fluxbox: 173), and a look at each of them, one process a
+        window, outlasts the timeout on a loaded machine."""
         def search():
             tree = self.run("xwininfo", "-root", "-tree")
-            for window in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M):
+            for window in re.findall(r'^\s+(0x[0-9a-f]+) .*\("tumble" "Tumble"\)', tree, re.M):
                 hints = self.run("xprop", "-id", window, "WM_NORMAL_HINTS")
                 if "user specified size: 640 by 480" in hints:
                     return window
