@@ -5,7 +5,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -34,18 +33,32 @@ class PicturesTest(SessionTestCase):
             with open(path, "wb") as f:
                 f.write(content)
 
-    def run_and_look(self):
-        """Starts the program in the folder; returns (centre, corner, stderr lines)."""
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Without a manager the server paints the root where a window has gone: in a
+        # colour no run shows, what the last program drew cannot pass for this one's.
+        cls.x.run("xsetroot", "-solid", "#ff0000", check=True)
+
+    def run_and_look(self, expected):
+        """Starts the program in the folder; returns (centre, corner, stderr lines), the
+        two pixels once they show expected or, failing that, as last seen."""
         program = self.x.launch(PROGRAM, cwd=self.folder)
         try:
             window = self.x.find_window()
             self.assertIsNotNone(window, "the program's window never appeared")
             full = wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN)
             self.assertTrue(full, "never went full screen")
-            # The screen keeps the last program's picture until this one has drawn
-            # at full size; frames come every few milliseconds.
-            time.sleep(0.5)
-            shot = self.x.screenshot()
+            seen = None
+
+            def shows_expected():
+                # A frame drawn before the program has taken its new size is grey at the
+                # centre; the corner is red until a frame at full size is swapped.
+                nonlocal seen
+                shot = self.x.screenshot()
+                seen = shot.pixel(*CENTRE), shot.pixel(*CORNER)
+                return seen == expected
+            wait_for(shows_expected, timeout=10)
             self.x.key(window, "Escape")
             out, err = program.communicate(timeout=10)
         finally:
@@ -54,28 +67,28 @@ class PicturesTest(SessionTestCase):
                 program.communicate()
         self.assertEqual(program.returncode, 0)
         self.assertEqual(out, "")
-        return shot.pixel(*CENTRE), shot.pixel(*CORNER), err.splitlines()
+        return seen + (err.splitlines(),)
 
     # The sample's centre is the black bar of its "F"; all three squares pass through
     # the centre with that same texel, so a textured run shows black there.
     def test_sample_pictures_texture_the_squares_silently(self):
         self.put("1024.bmp", sample="1024.bmp")
         self.put("1024a.bmp", sample="1024a.bmp")
-        self.assertEqual(self.run_and_look(), (BLACK, GREY, []))
+        self.assertEqual(self.run_and_look((BLACK, GREY)), (BLACK, GREY, []))
 
     def test_missing_pictures_give_white_squares_silently(self):
         for present in ([], ["1024a.bmp"]):
             with self.subTest(present=present):
                 for name in present:
                     self.put(name, sample=name)
-                self.assertEqual(self.run_and_look(), (WHITE, GREY, []))
+                self.assertEqual(self.run_and_look((WHITE, GREY)), (WHITE, GREY, []))
 
     def test_corrupt_colour_picture_gives_white_squares_and_one_line(self):
         for content in (CORRUPT, b"", open(os.path.join(SAMPLES, "1024.bmp"), "rb").read()[:5000]):
             with self.subTest(size=len(content)):
                 self.put("1024.bmp", content=content)
                 self.put("1024a.bmp", sample="1024a.bmp")
-                centre, corner, lines = self.run_and_look()
+                centre, corner, lines = self.run_and_look((WHITE, GREY))
                 self.assertEqual((centre, corner), (WHITE, GREY))
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("1024.bmp", lines[0])
@@ -89,7 +102,7 @@ class PicturesTest(SessionTestCase):
             with self.subTest(kind=make.__name__):
                 make(path)
                 try:
-                    centre, corner, lines = self.run_and_look()
+                    centre, corner, lines = self.run_and_look((WHITE, GREY))
                 finally:
                     remove(path)
                 self.assertEqual((centre, corner), (WHITE, GREY))
@@ -99,7 +112,7 @@ class PicturesTest(SessionTestCase):
     def test_corrupt_alpha_picture_gives_an_opaque_texture_and_one_line(self):
         self.put("1024.bmp", sample="1024.bmp")
         self.put("1024a.bmp", content=CORRUPT)
-        centre, corner, lines = self.run_and_look()
+        centre, corner, lines = self.run_and_look((BLACK, GREY))
         self.assertEqual((centre, corner), (BLACK, GREY))
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("1024a.bmp", lines[0])
