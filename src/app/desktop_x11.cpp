@@ -23,10 +23,6 @@ constexpr int windowIconSizes[] = {16, 32, 48};
 // Named as ICCCM and EWMH have it, for window managers, task bars and tools such as
 // xdotool: class, process, machine and icon.
 void identify(Display* display, Window window) {
-  char name[] = "tumble", className[] = "Tumble";
-  XClassHint classHint = {name, className};
-  XSetClassHint(display, window, &classHint);
-
   // The toolkit sets these two only where a manager has already made their atoms.
   long pid = getpid();
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -53,6 +49,12 @@ void identify(Display* display, Window window) {
   }();
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+
+  // The class last: the server takes a client's requests in order, so whoever finds the
+  // window by its class finds the rest of its identity already there.
+  char name[] = "tumble", className[] = "Tumble";
+  XClassHint classHint = {name, className};
+  XSetClassHint(display, window, &classHint);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   trusted = true;
   managerRestores = false;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
-  requestX = requestY = 0;
+  request = {0, 0, 0, 0};
   previous = beforeRequest = WindowLook{};
 }
 
@@ -68,6 +68,10 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
     case Phase::asking:
       // Where the program covers the screen itself, what it asked was a place.
       if (inStateAsked(look)) return {keptAsAState(look) ? Phase::landing : Phase::placing, {}};
+      // Placed as asked, yet not in the state asked: the screen changed size under the
+      // change. It is over, and a look tells what the window now is, however late the
+      // program comes to see it.
+      if (!keptAsAState(look) && atRequest(look)) return {Phase::settled, {}};
       return keepWaiting(nowMs);
     case Phase::landing:
     case Phase::placing:
@@ -152,7 +156,7 @@ WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
   if (phase_ == Phase::landing) return place(Phase::placing, wanted, look, nowMs);
   int missedX = wanted.x - (look.clientX - look.decorationLeft);
   int missedY = wanted.y - (look.clientY - look.decorationTop);
-  return place(Phase::correcting, {requestX + missedX, requestY + missedY, wanted.width, wanted.height}, look,
+  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height}, look,
                nowMs);
 }
 
@@ -163,8 +167,7 @@ WindowState::Step WindowState::finish(long long nowMs) const {
 }
 
 WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& look, long long nowMs) {
-  requestX = frame.x;
-  requestY = frame.y;
+  request = frame;
   beforeRequest = look;
   requestMs = nowMs;
   return {next, {WindowRequest::Kind::place, frame.x, frame.y, frame.width, frame.height}};
@@ -180,6 +183,11 @@ bool WindowState::onTarget(const WindowLook& look) const {
   Frame wanted = target(look);
   return look.clientX - look.decorationLeft == wanted.x && look.clientY - look.decorationTop == wanted.y &&
          look.width == wanted.width && look.height == wanted.height;
+}
+
+bool WindowState::atRequest(const WindowLook& look) const {
+  return look.clientX - look.decorationLeft == request.x && look.clientY - look.decorationTop == request.y &&
+         look.width == request.width && look.height == request.height;
 }
 
 bool WindowState::inStateAsked(const WindowLook& look) const {

@@ -52,6 +52,7 @@ class WindowState {
   Step place(Phase next, Frame frame, const WindowLook& look, long long nowMs);
   Frame target(const WindowLook& look) const;
   bool onTarget(const WindowLook& look) const;
+  bool atRequest(const WindowLook& look) const;
   bool inStateAsked(const WindowLook& look) const;
   bool atRest(const WindowLook& look, long long nowMs) const;
 
@@ -64,7 +65,7 @@ class WindowState {
   bool trusted;         // begun with no earlier request possibly still under way
   bool managerRestores; // leaving a full screen entered from outside: the place is the manager's
   long long changeStartMs;
-  int requestX, requestY;    // the last position request
+  Frame request;             // the last place asked for
   WindowLook beforeRequest;  // the look when the last request was made, and when
   long long requestMs;
 

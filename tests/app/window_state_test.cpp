@@ -246,4 +246,23 @@ TEST(WindowStateTimingTest, APressAfterAChangeGivenUpOnAMovingWindowTogglesWhatW
   EXPECT_EQ(request.kind, Kind::leaveFullScreen);
 }
 
+// The program looks late, after a stall of its own: by then the window has been placed
+// as asked, but the screen has grown meanwhile, and a press waits. The change is over
+// however long it seemed, so the press goes by what the window is: it covers the new screen.
+TEST(WindowStateTimingTest, APlaceCarriedOutSeenLateOnAGrownScreenIsOverAndAPressCoversTheScreen) {
+  WindowState state;
+  long long now = 1000;
+  state.start(100, 100, 640, 480, now);
+  WindowRequest request = state.update(uncovered(100, 100, 640, 480), now += 10);
+  EXPECT_EQ(request.kind, Kind::place);
+  state.toggle();
+  now += 4 * pressWaitsForChangeMs;
+  request = state.update(onScreen(uncovered(0, 0, screenWidth, screenHeight), 1920, 1200), now);
+  EXPECT_EQ(request.kind, Kind::place);
+  EXPECT_EQ(request.x, 0);
+  EXPECT_EQ(request.y, 0);
+  EXPECT_EQ(request.width, 1920);
+  EXPECT_EQ(request.height, 1200);
+}
+
 }  // namespace
