@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 
+#include "texture/pixel_convert.h"
+
 namespace {
 
 // Each axis's weights are fixed point with this many fraction bits: the weighted
@@ -101,8 +103,7 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
     // Every row weighs the same and none spills: the weights wait for the end.
     if (row) {
       size_t columns = static_cast<size_t>(sourceWidth_) * static_cast<size_t>(channels_);
-      uint16_t* plain = plain_.get();
-      for (size_t i = 0; i < columns; i++) plain[i] = static_cast<uint16_t>(plain[i] + row[i]);
+      addBytes(row, plain_.get(), columns);
     } else {
       currentBase_ += value;
     }

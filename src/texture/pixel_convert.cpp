@@ -63,6 +63,10 @@ void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pai
   if (i < count) std::memcpy(rgb + i * 3, pairs + indices[i], 3);
 }
 
+void addBytesPortable(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
+}
+
 }  // namespace pixel_paths
 
 using namespace pixel_paths;
@@ -123,4 +127,10 @@ void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t coun
   size_t done = 0;
   if (haveSsse3()) done = composeOpaqueRunSsse3(rgb, rgba, count);
   composeOpaqueRunPortable(rgb + done * 3, rgba + done * 4, count - done);
+}
+
+void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  size_t done = 0;
+  if (haveAvx2()) done = addBytesAvx2(bytes, sums, count);
+  addBytesPortable(bytes + done, sums + done, count - done);
 }

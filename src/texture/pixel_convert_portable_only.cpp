@@ -13,5 +13,6 @@ size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned ch
 size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
 size_t composeRunSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t composeOpaqueRunSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t addBytesAvx2(const unsigned char*, uint16_t*, size_t) { return 0; }
 
 }  // namespace pixel_paths

@@ -236,4 +236,18 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
   return 1 + steps * 32;
 }
 
+// Returns how many it did: a multiple of 32. Each 16 bytes widen to one
+// vector of 16 sums.
+__attribute__((target("avx2"))) size_t addBytesAvx2(const unsigned char* bytes, uint16_t* sums,
+                                                    size_t count) {
+  size_t done = 0;
+  for (; done + 32 <= count; done += 32, bytes += 32, sums += 32) {
+    __m256i low = _mm256_cvtepu8_epi16(load(bytes)), high = _mm256_cvtepu8_epi16(load(bytes + 16));
+    __m256i* at = reinterpret_cast<__m256i*>(sums);
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), low));
+    _mm256_storeu_si256(at + 1, _mm256_add_epi16(_mm256_loadu_si256(at + 1), high));
+  }
+  return done;
+}
+
 }  // namespace pixel_paths
