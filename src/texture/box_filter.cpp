@@ -20,16 +20,19 @@ std::unique_ptr<T[]> scratch(size_t count) {
 }
 
 // Each run of factor pixels of plain sums (channels apart) into one output
-// pixel: its sums plus start, shifted down.
+// pixel: its sums plus start, shifted down. Each run of 2^folded pixels has
+// its sums in its first pixel already.
 template <size_t channels>
-void sumBlocks(const uint16_t* plain, size_t factor, int width, uint32_t start, int shift, unsigned char* out,
-               size_t outStep) {
+void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint32_t start, int shift,
+               unsigned char* out, size_t outStep) {
+  size_t step = channels << folded;
   for (int x = 0; x < width; x++, out += outStep) {
     uint32_t sums[channels];
     for (size_t c = 0; c < channels; c++) sums[c] = start;
-    for (size_t k = 0; k < factor; k++, plain += channels) {
-      for (size_t c = 0; c < channels; c++) sums[c] += plain[c];
+    for (size_t k = 0; k < factor * channels; k += step) {
+      for (size_t c = 0; c < channels; c++) sums[c] += plain[k + c];
     }
+    plain += factor * channels;
     for (size_t c = 0; c < channels; c++) out[c] = static_cast<unsigned char>(sums[c] >> shift);
   }
 }
@@ -136,15 +139,22 @@ void BoxFilter::finishRow() {
     int shift = downShift_ + acrossShift_;
     uint32_t half = uint32_t{1} << (shift - 1);
     uint32_t base = currentBase_ << acrossShift_;
+    // Neighbouring pixels' sums added pairwise, in place, as long as a sum of
+    // 8-bit values still fits 16 bits; whatever factor is left is summed in 32.
+    int folded = std::min(acrossShift_, 8 - downShift_);
+    for (int level = 0; level < folded; level++) {
+      size_t distance = channels << level;
+      addAhead(plain_.get(), columns - distance, distance);
+    }
     switch (channels) {
       case 1:
-        sumBlocks<1>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
       case 3:
-        sumBlocks<3>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
       default:
-        sumBlocks<4>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
     }
     std::fill(plain_.get(), plain_.get() + columns, 0);

@@ -67,6 +67,10 @@ void addBytesPortable(const unsigned char* bytes, uint16_t* sums, size_t count) 
   for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
 }
 
+void addAheadPortable(uint16_t* sums, size_t count, size_t distance) {
+  for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(sums[i] + sums[i + distance]);
+}
+
 }  // namespace pixel_paths
 
 using namespace pixel_paths;
@@ -133,4 +137,10 @@ void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
   size_t done = 0;
   if (haveAvx2()) done = addBytesAvx2(bytes, sums, count);
   addBytesPortable(bytes + done, sums + done, count - done);
+}
+
+void addAhead(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  if (haveAvx2()) done = addAheadAvx2(sums, count, distance);
+  addAheadPortable(sums + done, count - done, distance);
 }

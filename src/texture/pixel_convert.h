@@ -36,3 +36,7 @@ void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t coun
 
 // Adds each of count bytes to its 16-bit sum: sums[i] += bytes[i], wrapping.
 void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count);
+
+// Adds to each of the first count sums the one distance after it, in order:
+// sums[i] += sums[i + distance], wrapping; sums holds count + distance.
+void addAhead(uint16_t* sums, size_t count, size_t distance);

@@ -250,4 +250,17 @@ __attribute__((target("avx2"))) size_t addBytesAvx2(const unsigned char* bytes, 
   return done;
 }
 
+// Returns how many it did: a multiple of 16. Each step loads both its vectors
+// before it stores, and the sums ahead are not yet changed, so a distance
+// shorter than a vector still adds the sums as they were.
+__attribute__((target("avx2"))) size_t addAheadAvx2(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, sums += 16) {
+    __m256i* at = reinterpret_cast<__m256i*>(sums);
+    __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + distance));
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), ahead));
+  }
+  return done;
+}
+
 }  // namespace pixel_paths

@@ -37,4 +37,6 @@ void composeOpaqueRunPortable(const unsigned char* rgb, unsigned char* rgba, siz
 size_t composeOpaqueRunSsse3(const unsigned char* rgb, unsigned char* rgba, size_t count);
 void addBytesPortable(const unsigned char* bytes, uint16_t* sums, size_t count);
 size_t addBytesAvx2(const unsigned char* bytes, uint16_t* sums, size_t count);
+void addAheadPortable(uint16_t* sums, size_t count, size_t distance);
+size_t addAheadAvx2(uint16_t* sums, size_t count, size_t distance);
 }  // namespace pixel_paths
