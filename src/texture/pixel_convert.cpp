@@ -86,7 +86,8 @@ void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
 
 void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
   size_t done = 0;
-  if (haveSsse3()) done = bgrxToRgbSsse3(bgrx, rgb, count);
+  if (haveAvx2()) done = bgrxToRgbAvx2(bgrx, rgb, count);
+  if (haveSsse3()) done += bgrxToRgbSsse3(bgrx + done * 4, rgb + done * 3, count - done);
   bgrxToRgbPortable(bgrx + done * 4, rgb + done * 3, count - done);
 }
 

@@ -263,4 +263,24 @@ __attribute__((target("avx2"))) size_t addAheadAvx2(uint16_t* sums, size_t count
   return done;
 }
 
+// 16 pixels (64 bytes in, 48 out) a step. Each lane packs its 4 pixels into
+// its first 12 bytes, then a permute puts the two lanes' 24 bytes together.
+// The first store's last 8 bytes are spare; the second vector's 24 bytes,
+// stored in two pieces, take their place, so no step writes past its end.
+__attribute__((target("avx2"))) size_t bgrxToRgbAvx2(const unsigned char* bgrx, unsigned char* rgb,
+                                                     size_t count) {
+  const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z,  //
+                                        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z);
+  const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, bgrx += 64, rgb += 48) {
+    __m256i first = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load32(bgrx), pack), together);
+    __m256i second = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load32(bgrx + 32), pack), together);
+    store32(rgb, first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 24), _mm256_castsi256_si128(second));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 40), _mm256_extracti128_si256(second, 1));
+  }
+  return done;
+}
+
 }  // namespace pixel_paths

@@ -21,6 +21,7 @@ size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb, size_t count)
 size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb, size_t count);
 void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+size_t bgrxToRgbAvx2(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
                           size_t count);
 size_t paletteToRgbSsse3(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
