@@ -1,7 +1,7 @@
 // pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
-// that do 16 pixels (48 bytes of R,G,B) per step and an AVX2 one that does 32,
-// with byte shuffles, each compiled for its instruction set and used only where
-// the CPU has it.
+// that do 16 pixels (48 bytes of R,G,B) per step and AVX2 ones that do 16 or 32
+// with byte shuffles, and the filter's 16-bit sums 16 or 32 at a time with AVX2,
+// each compiled for its instruction set and used only where the CPU has it.
 #include <immintrin.h>
 
 #include <cstdint>
