@@ -28,14 +28,21 @@ class ScaledRows : public PictureRows {
  public:
   bool begin(const PictureShape& shape) override {
     row_.resize(static_cast<size_t>(shape.width) * 3);
-    return filter_.start(shape.width, shape.height, 3, shape.topRowFirst, kTexture, kTexture, texture.data(), 4);
+    bgr_ = shape.storedBgr;
+    return filter_.start(shape.width, shape.height, 3, shape.topRowFirst, kTexture, kTexture, texture.data(), 4,
+                         bgr_);
   }
   unsigned char* rowSpace(int) override { return row_.data(); }
   void rowDone(int) override { filter_.addRow(row_.data()); }
   void blackRow(int) override { filter_.addUniformRow(0); }
+  bool storedRow(int, const unsigned char* bgr) override {
+    if (bgr_) filter_.addRow(bgr);
+    return bgr_;
+  }
 
  private:
   std::vector<unsigned char> row_;
+  bool bgr_ = false;
   BoxFilter filter_;
 };
 

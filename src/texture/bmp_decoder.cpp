@@ -384,8 +384,9 @@ void convertRow(const BmpFormat& format, const uint64_t* pairs, const unsigned c
 }
 
 // Uncompressed rows, a piece of whole rows at a time, each converted straight
-// into its place while the piece is in cache.
-const char* readRows(ByteSource& source, const BmpFormat& format, SrgbConversion* rowProfile,
+// into its place while the piece is in cache, or where storedBgr offered first
+// as it is stored.
+const char* readRows(ByteSource& source, const BmpFormat& format, SrgbConversion* rowProfile, bool storedBgr,
                      PictureRows& rows) {
   uint64_t width = static_cast<uint64_t>(format.width);
   uint64_t height = static_cast<uint64_t>(format.height);
@@ -432,6 +433,7 @@ const char* readRows(ByteSource& source, const BmpFormat& format, SrgbConversion
     for (uint64_t i = 0; i < count; i++) {
       uint64_t fileRow = first + i;
       int y = static_cast<int>(format.topDown ? height - 1 - fileRow : fileRow);
+      if (storedBgr && rows.storedRow(y, piece + i * stride)) continue;
       unsigned char* dst = rows.rowSpace(y);
       convertRow(format, pairs, piece + i * stride, dst);
       if (rowProfile) convertToSrgb(rowProfile, dst, static_cast<size_t>(width));
@@ -601,9 +603,6 @@ const char* decode(ByteSource& source, PictureRows& rows) {
                   (static_cast<uint64_t>(format.height) - 1) * rowStride(format) + rowPayload(format)) {
     return "file too short for its pixel data";
   }
-  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), format.topDown, rle};
-  if (!rows.begin(shape)) return "out of memory";
-
   // A profile applies to an indexed picture's palette, else to each row.
   SrgbConversion* profile = openProfile(source, format);
   if (profile && format.bitCount <= 8) {
@@ -611,7 +610,16 @@ const char* decode(ByteSource& source, PictureRows& rows) {
     closeSrgbConversion(profile);
     profile = nullptr;
   }
-  refusal = rle ? readRle(source, format, profile, rows) : readRows(source, format, profile, rows);
+  // Stored 24-bit rows differ from R,G,B only in order, which a taker that
+  // sums them can mend at the end, sparing a pass over every row.
+  bool storedBgr = !rle && format.bitCount == 24 && !profile;
+  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), format.topDown, rle,
+                     storedBgr};
+  if (!rows.begin(shape)) {
+    closeSrgbConversion(profile);
+    return "out of memory";
+  }
+  refusal = rle ? readRle(source, format, profile, rows) : readRows(source, format, profile, storedBgr, rows);
   closeSrgbConversion(profile);
   return refusal;
 }

@@ -12,6 +12,7 @@ struct PictureShape {
   int height;
   bool topRowFirst;    // rows come top row first (a top-down file), else bottom row first
   bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
+  bool storedBgr;      // every row is offered as stored, B,G,R, to storedRow first
 };
 
 // Takes a picture's rows as the decoder makes them, in the file's order, each
@@ -27,6 +28,13 @@ class PictureRows {
   virtual void rowDone(int y) = 0;
   // Row y is all black; nothing was written for it.
   virtual void blackRow(int y) = 0;
+  // Where the shape says so, row y as the file stores it: width pixels of
+  // B,G,R at bgr, there only for the call. True if the taker took it so; false
+  // to have it as ever, through rowSpace and rowDone.
+  virtual bool storedRow(int y, const unsigned char* bgr) {
+    (void)y, (void)bgr;
+    return false;
+  }
   // Where the taker keeps count rows from y (in the file's order) one after
   // another, as rowSpace would give them, or null; then the decoder may read
   // them from the file straight into place and convert them there.

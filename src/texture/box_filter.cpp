@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 
+#include "texture/pixel_convert.h"
+
 namespace {
 
 // Each axis's weights are fixed point with this many fraction bits: the weighted
@@ -17,18 +19,25 @@ std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
+// Where channel c of the sums is written: in order, or reversed.
+size_t outChannel(size_t c, size_t channels, bool reversed) { return reversed ? channels - 1 - c : c; }
+
 // Each run of factor pixels of plain sums (channels apart) into one output
-// pixel: its sums plus start, shifted down.
+// pixel: its sums plus start, shifted down. Each run of 2^folded pixels has
+// its sums in its first pixel already.
 template <size_t channels>
-void sumBlocks(const uint16_t* plain, size_t factor, int width, uint32_t start, int shift, unsigned char* out,
-               size_t outStep) {
+void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint32_t start, int shift,
+               unsigned char* out, size_t outStep, bool reversed) {
+  size_t step = channels << folded;
   for (int x = 0; x < width; x++, out += outStep) {
     uint32_t sums[channels];
     for (size_t c = 0; c < channels; c++) sums[c] = start;
-    for (size_t k = 0; k < factor; k++, plain += channels) {
-      for (size_t c = 0; c < channels; c++) sums[c] += plain[c];
+    for (size_t k = 0; k < factor * channels; k += step) {
+      for (size_t c = 0; c < channels; c++) sums[c] += plain[k + c];
     }
-    for (size_t c = 0; c < channels; c++) out[c] = static_cast<unsigned char>(sums[c] >> shift);
+    plain += factor * channels;
+    for (size_t c = 0; c < channels; c++)
+      out[outChannel(c, channels, reversed)] = static_cast<unsigned char>(sums[c] >> shift);
   }
 }
 
@@ -67,9 +76,9 @@ int BoxFilter::powerOfTwoFactor(int source, int target) {
 }
 
 bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
-                      int height, unsigned char* out, size_t outStep) {
+                      int height, unsigned char* out, size_t outStep, bool reversed) {
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
-  width_ = width, height_ = height, topRowFirst_ = topRowFirst;
+  width_ = width, height_ = height, topRowFirst_ = topRowFirst, reversed_ = reversed;
   out_ = out, outStep_ = outStep;
   sourceRow_ = outRow_ = 0;
   currentBase_ = nextBase_ = 0;
@@ -101,8 +110,7 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
     // Every row weighs the same and none spills: the weights wait for the end.
     if (row) {
       size_t columns = static_cast<size_t>(sourceWidth_) * static_cast<size_t>(channels_);
-      uint16_t* plain = plain_.get();
-      for (size_t i = 0; i < columns; i++) plain[i] = static_cast<uint16_t>(plain[i] + row[i]);
+      addBytes(row, plain_.get(), columns);
     } else {
       currentBase_ += value;
     }
@@ -135,15 +143,22 @@ void BoxFilter::finishRow() {
     int shift = downShift_ + acrossShift_;
     uint32_t half = uint32_t{1} << (shift - 1);
     uint32_t base = currentBase_ << acrossShift_;
+    // Neighbouring pixels' sums added pairwise, in place, as long as a sum of
+    // 8-bit values still fits 16 bits; whatever factor is left is summed in 32.
+    int folded = std::min(acrossShift_, 8 - downShift_);
+    for (int level = 0; level < folded; level++) {
+      size_t distance = channels << level;
+      addAhead(plain_.get(), columns - distance, distance);
+    }
     switch (channels) {
       case 1:
-        sumBlocks<1>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
         break;
       case 3:
-        sumBlocks<3>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
         break;
       default:
-        sumBlocks<4>(plain, factor, width_, base + half, shift, out, outStep_);
+        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
         break;
     }
     std::fill(plain_.get(), plain_.get() + columns, 0);
@@ -176,7 +191,8 @@ void BoxFilter::finishRow() {
   constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
   for (int x = 0; x < width_; x++, out += outStep_) {
     for (size_t c = 0; c < channels; c++)
-      out[c] = static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
+      out[outChannel(c, channels, reversed_)] =
+          static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
   std::swap(current_, next_);
   std::fill(next_.get(), next_.get() + columns, 0);

@@ -51,15 +51,19 @@ std::unique_ptr<T[]> scratch(size_t count) {
 // from the bottom-left: its red byte is A where it reaches, A is 255 elsewhere.
 class Composer {
  public:
-  // False, rgba untouched, if the scratch cannot be allocated.
-  bool start(int colorWidth, int colorHeight, bool topRowFirst, int width, int height, unsigned char* rgba) {
+  // False, rgba untouched, if the scratch cannot be allocated. Where storedBgr,
+  // a scaled picture's colour rows come B,G,R (colorRow), as the filter's sums
+  // do not mind the order until they are written.
+  bool start(int colorWidth, int colorHeight, bool topRowFirst, bool storedBgr, int width, int height,
+             unsigned char* rgba) {
     colorWidth_ = colorWidth, colorHeight_ = colorHeight, width_ = width, height_ = height;
     rgba_ = rgba;
     scaled_ = width != colorWidth || height != colorHeight;
+    takesBgr_ = scaled_ && storedBgr;
     row_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
     if (!row_) return false;
     if (scaled_) {
-      if (!filter_.start(colorWidth, colorHeight, 3, topRowFirst, width, height, rgba, 4)) return false;
+      if (!filter_.start(colorWidth, colorHeight, 3, topRowFirst, width, height, rgba, 4, takesBgr_)) return false;
       // The filter writes R,G,B only; A is opaque until the alpha picture says otherwise.
       std::memset(rgba, 255, pixels() * 4);
     }
@@ -69,7 +73,10 @@ class Composer {
   // Room for one row of either picture, up to the colour picture's width.
   unsigned char* rowSpace() { return row_.get(); }
 
-  // Colour row y: rgb, or all black where rgb is null.
+  // Whether colour rows come B,G,R as stored.
+  bool takesBgr() const { return takesBgr_; }
+
+  // Colour row y: rgb (B,G,R where takesBgr), or all black where rgb is null.
   void colorRow(int y, const unsigned char* rgb) {
     if (scaled_) {
       if (rgb) {
@@ -146,7 +153,7 @@ class Composer {
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
   bool alphaTopRowFirst_ = false;
-  bool scaled_ = false;
+  bool scaled_ = false, takesBgr_ = false;
   unsigned char* rgba_ = nullptr;
   std::unique_ptr<unsigned char[]> row_, frame_;
   BoxFilter filter_;
@@ -162,11 +169,17 @@ class ColorRows : public PictureRows {
     rgba_.reset(static_cast<unsigned char*>(
         std::malloc(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * 4)));
     return rgba_ &&
-           composer_.start(shape.width, shape.height, shape.topRowFirst, size_.width, size_.height, rgba_.get());
+           composer_.start(shape.width, shape.height, shape.topRowFirst, shape.storedBgr, size_.width,
+                           size_.height, rgba_.get());
   }
   unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
   void rowDone(int y) override { composer_.colorRow(y, composer_.rowSpace()); }
   void blackRow(int y) override { composer_.colorRow(y, nullptr); }
+  bool storedRow(int y, const unsigned char* bgr) override {
+    if (!composer_.takesBgr()) return false;
+    composer_.colorRow(y, bgr);
+    return true;
+  }
 
   TextureSize size() const { return size_; }
   const unsigned char* rgba() const { return rgba_.get(); }
@@ -216,7 +229,7 @@ void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rg
 bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
                        unsigned char* rgba) {
   Composer composer;
-  if (!composer.start(color.width, color.height, false, width, height, rgba)) return false;
+  if (!composer.start(color.width, color.height, false, false, width, height, rgba)) return false;
   size_t colorRowBytes = static_cast<size_t>(color.width) * 3;
   for (int y = 0; y < color.height; y++) composer.colorRow(y, color.data + static_cast<size_t>(y) * colorRowBytes);
   if (!alpha) return true;

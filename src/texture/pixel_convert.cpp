@@ -63,6 +63,14 @@ void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pai
   if (i < count) std::memcpy(rgb + i * 3, pairs + indices[i], 3);
 }
 
+void addBytesPortable(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
+}
+
+void addAheadPortable(uint16_t* sums, size_t count, size_t distance) {
+  for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(sums[i] + sums[i + distance]);
+}
+
 }  // namespace pixel_paths
 
 using namespace pixel_paths;
@@ -78,7 +86,8 @@ void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
 
 void bgrxToRgb(const unsigned char* bgrx, unsigned char* rgb, size_t count) {
   size_t done = 0;
-  if (haveSsse3()) done = bgrxToRgbSsse3(bgrx, rgb, count);
+  if (haveAvx2()) done = bgrxToRgbAvx2(bgrx, rgb, count);
+  if (haveSsse3()) done += bgrxToRgbSsse3(bgrx + done * 4, rgb + done * 3, count - done);
   bgrxToRgbPortable(bgrx + done * 4, rgb + done * 3, count - done);
 }
 
@@ -123,4 +132,16 @@ void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t coun
   size_t done = 0;
   if (haveSsse3()) done = composeOpaqueRunSsse3(rgb, rgba, count);
   composeOpaqueRunPortable(rgb + done * 3, rgba + done * 4, count - done);
+}
+
+void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  size_t done = 0;
+  if (haveAvx2()) done = addBytesAvx2(bytes, sums, count);
+  addBytesPortable(bytes + done, sums + done, count - done);
+}
+
+void addAhead(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  if (haveAvx2()) done = addAheadAvx2(sums, count, distance);
+  addAheadPortable(sums + done, count - done, distance);
 }

@@ -9,9 +9,12 @@ bool haveAvx2() { return false; }
 size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrxToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
 size_t composeRunSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t composeOpaqueRunSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t addBytesAvx2(const unsigned char*, uint16_t*, size_t) { return 0; }
+size_t addAheadAvx2(uint16_t*, size_t, size_t) { return 0; }
 
 }  // namespace pixel_paths

@@ -1,7 +1,7 @@
 // pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
-// that do 16 pixels (48 bytes of R,G,B) per step and an AVX2 one that does 32,
-// with byte shuffles, each compiled for its instruction set and used only where
-// the CPU has it.
+// that do 16 pixels (48 bytes of R,G,B) per step and AVX2 ones that do 16 or 32
+// with byte shuffles, and the filter's 16-bit sums 16 or 32 at a time with AVX2,
+// each compiled for its instruction set and used only where the CPU has it.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -234,6 +234,53 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
     store32(out + 64, pickFromTwo(b2, fromBefore[2], a2, fromAfter[2]));
   }
   return 1 + steps * 32;
+}
+
+// Returns how many it did: a multiple of 32. Each 16 bytes widen to one
+// vector of 16 sums.
+__attribute__((target("avx2"))) size_t addBytesAvx2(const unsigned char* bytes, uint16_t* sums,
+                                                    size_t count) {
+  size_t done = 0;
+  for (; done + 32 <= count; done += 32, bytes += 32, sums += 32) {
+    __m256i low = _mm256_cvtepu8_epi16(load(bytes)), high = _mm256_cvtepu8_epi16(load(bytes + 16));
+    __m256i* at = reinterpret_cast<__m256i*>(sums);
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), low));
+    _mm256_storeu_si256(at + 1, _mm256_add_epi16(_mm256_loadu_si256(at + 1), high));
+  }
+  return done;
+}
+
+// Returns how many it did: a multiple of 16. Each step loads both its vectors
+// before it stores, and the sums ahead are not yet changed, so a distance
+// shorter than a vector still adds the sums as they were.
+__attribute__((target("avx2"))) size_t addAheadAvx2(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, sums += 16) {
+    __m256i* at = reinterpret_cast<__m256i*>(sums);
+    __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + distance));
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), ahead));
+  }
+  return done;
+}
+
+// 16 pixels (64 bytes in, 48 out) a step. Each lane packs its 4 pixels into
+// its first 12 bytes, then a permute puts the two lanes' 24 bytes together.
+// The first store's last 8 bytes are spare; the second vector's 24 bytes,
+// stored in two pieces, take their place, so no step writes past its end.
+__attribute__((target("avx2"))) size_t bgrxToRgbAvx2(const unsigned char* bgrx, unsigned char* rgb,
+                                                     size_t count) {
+  const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z,  //
+                                        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z);
+  const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, bgrx += 64, rgb += 48) {
+    __m256i first = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load32(bgrx), pack), together);
+    __m256i second = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load32(bgrx + 32), pack), together);
+    store32(rgb, first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 24), _mm256_castsi256_si128(second));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 40), _mm256_extracti128_si256(second, 1));
+  }
+  return done;
 }
 
 }  // namespace pixel_paths

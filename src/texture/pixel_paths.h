@@ -9,8 +9,9 @@
 
 // The SSSE3 paths do the largest multiple of 16 pixels that count allows and
 // return how many; they may only be called when haveSsse3() is true. The AVX2
-// one does a first part of count, leaving fewer than kAvx2Leaves pixels, and
-// returns how many it did; it may only be called when haveAvx2() is true.
+// ones do a first part of count, leaving fewer than kAvx2Leaves pixels (or
+// bytes, or sums), and return how many they did; they may only be called when
+// haveAvx2() is true.
 namespace pixel_paths {
 constexpr size_t kAvx2Leaves = 40;
 bool haveSsse3();
@@ -20,6 +21,7 @@ size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb, size_t count)
 size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb, size_t count);
 void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
+size_t bgrxToRgbAvx2(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 void paletteToRgbPortable(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
                           size_t count);
 size_t paletteToRgbSsse3(const unsigned char* indices, const unsigned char* palette, unsigned char* rgb,
@@ -34,4 +36,8 @@ size_t composeRunSsse3(const unsigned char* rgb, const unsigned char* alphaRgb, 
                        size_t count);
 void composeOpaqueRunPortable(const unsigned char* rgb, unsigned char* rgba, size_t count);
 size_t composeOpaqueRunSsse3(const unsigned char* rgb, unsigned char* rgba, size_t count);
+void addBytesPortable(const unsigned char* bytes, uint16_t* sums, size_t count);
+size_t addBytesAvx2(const unsigned char* bytes, uint16_t* sums, size_t count);
+void addAheadPortable(uint16_t* sums, size_t count, size_t distance);
+size_t addAheadAvx2(uint16_t* sums, size_t count, size_t distance);
 }  // namespace pixel_paths

@@ -39,9 +39,13 @@ class FiltersRows : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(FiltersRows, GivesTheAreaMean) {
   const FilterCase& c = GetParam();
-  for (int channels : {1, 3}) {
+  // Three channels also fed B,G,R, to be written R,G,B.
+  for (int channels : {1, 3, -3}) {
+    bool reversed = channels < 0;
+    channels = std::abs(channels);
     for (bool topRowFirst : {false, true}) {
-      SCOPED_TRACE(std::to_string(channels) + " channels" + (topRowFirst ? ", top row first" : ""));
+      SCOPED_TRACE(std::to_string(channels) + " channels" + (topRowFirst ? ", top row first" : "") +
+                   (reversed ? ", reversed" : ""));
       size_t rowBytes = static_cast<size_t>(c.sourceWidth) * channels;
       std::vector<unsigned char> source(rowBytes * c.sourceHeight);
       for (size_t i = 0; i < source.size(); i++) source[i] = static_cast<unsigned char>(i * 37 + i / 7);
@@ -50,13 +54,17 @@ TEST_P(FiltersRows, GivesTheAreaMean) {
       std::vector<unsigned char> out(static_cast<size_t>(c.width) * c.height * 4, 0xEE);
       BoxFilter filter;
       ASSERT_TRUE(filter.start(c.sourceWidth, c.sourceHeight, channels, topRowFirst, c.width, c.height,
-                               out.data(), 4));
+                               out.data(), 4, reversed));
+      std::vector<unsigned char> fed = source;
+      if (reversed) {
+        for (size_t i = 0; i < fed.size(); i += 3) std::swap(fed[i], fed[i + 2]);
+      }
       for (int k = 0; k < c.sourceHeight; k++) {
         int y = topRowFirst ? c.sourceHeight - 1 - k : k;
         if (y % 3 == 0) {
           filter.addUniformRow(static_cast<unsigned char>(y * 11 % 256));
         } else {
-          filter.addRow(&source[y * rowBytes]);
+          filter.addRow(&fed[y * rowBytes]);
         }
       }
       for (int y = 0; y < c.height; y++)
@@ -74,6 +82,9 @@ TEST_P(FiltersRows, GivesTheAreaMean) {
 INSTANTIATE_TEST_SUITE_P(BoxFilter, FiltersRows,
                          testing::ValuesIn(std::vector<FilterCase>{
                              {"PowersOfTwoBothWays", 32, 16, 4, 2, 0},
+                             // Block sums past 16 bits: folded pairwise as far as they fit, the rest in 32.
+                             {"PowersOfTwoPast16Bits", 1024, 4, 4, 1, 0},
+                             {"PowersOfTwoRightAt16Bits", 128, 4, 2, 1, 0},
                              {"HalvedBothWays", 10, 6, 5, 3, 0},
                              {"PowerOfTwoDownOnly", 15, 16, 4, 4, 1},
                              {"PowerOfTwoAcrossOnly", 16, 15, 4, 4, 1},
@@ -82,5 +93,31 @@ INSTANTIATE_TEST_SUITE_P(BoxFilter, FiltersRows,
                              {"Unscaled", 5, 4, 5, 4, 0},
                          }),
                          [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+
+// Where the block sums reach and pass 16 bits, a flat picture of the largest
+// value stays exactly flat.
+TEST(BoxFilter, FlatStaysFlatWhateverTheSums) {
+  const struct {
+    int sourceWidth, sourceHeight, width, height;
+  } sizes[] = {{256, 256, 1, 1}, {1024, 4, 4, 1}, {64, 64, 2, 2}, {16, 256, 16, 1}, {96, 12, 3, 1}};
+  for (const auto& size : sizes) {
+    for (int channels : {1, 3, 4}) {
+      for (unsigned char value : {255, 1, 128}) {
+        SCOPED_TRACE(testing::Message() << size.sourceWidth << "x" << size.sourceHeight << " to " << size.width
+                                        << "x" << size.height << ", " << channels << " channels, value "
+                                        << int{value});
+        std::vector<unsigned char> row(static_cast<size_t>(size.sourceWidth) * channels, value);
+        std::vector<unsigned char> out(static_cast<size_t>(size.width) * size.height * 4, 0xEE);
+        BoxFilter filter;
+        ASSERT_TRUE(filter.start(size.sourceWidth, size.sourceHeight, channels, false, size.width, size.height,
+                                 out.data(), 4));
+        for (int y = 0; y < size.sourceHeight; y++) filter.addRow(row.data());
+        for (size_t i = 0; i < out.size(); i++) {
+          ASSERT_EQ(out[i], static_cast<int>(i % 4) < channels ? value : 0xEE) << "byte " << i;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

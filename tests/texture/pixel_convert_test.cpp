@@ -1,5 +1,5 @@
-// pixel_convert_test.cpp: the shuffling loops for every count around the
-// vector width, into buffers of exactly the size they may touch.
+// pixel_convert_test.cpp: the shuffling and summing loops for every count
+// around the vector widths, into buffers of exactly the size they may touch.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -129,7 +129,7 @@ const Conversion kConversions[] = {
     {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable,
      pixel_paths::bgrToRgbSsse3, pixel_paths::bgrToRgbAvx2},
     {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable,
-     pixel_paths::bgrxToRgbSsse3, nullptr},
+     pixel_paths::bgrxToRgbSsse3, pixel_paths::bgrxToRgbAvx2},
     {"paletteToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
@@ -218,6 +218,96 @@ TEST(PixelRuns, BgrToRgbInPlaceGivesTheSameRgb) {
       std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
       want.insert(want.end(), before.begin() + done * 3, before.end());
       EXPECT_EQ(std::vector<unsigned char>(pixels.get(), pixels.get() + count * 3), want);
+    }
+  }
+}
+
+// Sums for the filter: varied, some about to wrap, and a guard after the
+// ones a call may change.
+constexpr uint16_t kSumGuard = 0xA5A5;
+
+std::vector<uint16_t> variedSums(size_t count, unsigned seed) {
+  std::vector<uint16_t> sums(count);
+  for (size_t i = 0; i < count; i++) sums[i] = static_cast<uint16_t>(65535 - (i * 997 + seed * 31) % 700);
+  for (size_t i = 0; i < count; i += 3) sums[i] = static_cast<uint16_t>(i * 41 + seed);
+  return sums;
+}
+
+// sums placed at the given offset (in sums) of a block, guards before and after.
+struct PlacedSums {
+  PlacedSums(const std::vector<uint16_t>& sums, size_t offset) : offset(offset), block(offset + sums.size() + kTail) {
+    std::fill(block.begin(), block.end(), kSumGuard);
+    std::copy(sums.begin(), sums.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  uint16_t* at() { return block.data() + offset; }
+  std::vector<uint16_t> sums(size_t n) const {
+    return {block.begin() + static_cast<std::ptrdiff_t>(offset),
+            block.begin() + static_cast<std::ptrdiff_t>(offset + n)};
+  }
+  bool guardsIntact(size_t n) const {
+    for (size_t i = 0; i < block.size(); i++) {
+      if ((i < offset || i >= offset + n) && block[i] != kSumGuard) return false;
+    }
+    return true;
+  }
+  size_t offset;
+  std::vector<uint16_t> block;
+};
+
+TEST(PixelRuns, AddBytesGivesTheSameSumsOnEveryPath) {
+  for (size_t count = 0; count <= kMaxCount; count++) {
+    std::vector<unsigned char> bytes = varied(count, static_cast<unsigned>(count));
+    std::vector<uint16_t> before = variedSums(count, static_cast<unsigned>(count));
+    std::vector<uint16_t> expected(count);
+    for (size_t i = 0; i < count; i++) expected[i] = static_cast<uint16_t>(before[i] + bytes[i]);
+    for (size_t offset = 0; offset <= kMaxOffset; offset++) {
+      SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
+      std::unique_ptr<unsigned char[]> in = placed(bytes, offset);
+      PlacedSums entry(before, offset), portable(before, offset);
+      addBytes(in.get() + offset, entry.at(), count);
+      pixel_paths::addBytesPortable(in.get() + offset, portable.at(), count);
+      EXPECT_EQ(entry.sums(count), expected);
+      EXPECT_EQ(portable.sums(count), expected);
+      EXPECT_TRUE(entry.guardsIntact(count) && portable.guardsIntact(count));
+      if (pixel_paths::haveAvx2()) {
+        PlacedSums vector(before, offset);
+        size_t done = pixel_paths::addBytesAvx2(in.get() + offset, vector.at(), count);
+        EXPECT_LT(count - done, pixel_paths::kAvx2Leaves);
+        std::vector<uint16_t> want(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(done));
+        want.insert(want.end(), before.begin() + static_cast<std::ptrdiff_t>(done), before.end());
+        EXPECT_EQ(vector.sums(count), want);
+        EXPECT_TRUE(vector.guardsIntact(count));
+      }
+    }
+  }
+}
+
+// Distances shorter than a vector, as long and longer, and whole pixels of 3.
+TEST(PixelRuns, AddAheadAddsTheSumsAsTheyWereOnEveryPath) {
+  for (size_t distance : {1, 2, 3, 4, 6, 8, 12, 15, 16, 17, 24, 48}) {
+    for (size_t count = 0; count <= kMaxCount; count++) {
+      std::vector<uint16_t> before = variedSums(count + distance, static_cast<unsigned>(count + distance));
+      std::vector<uint16_t> expected = before;
+      for (size_t i = 0; i < count; i++) expected[i] = static_cast<uint16_t>(before[i] + before[i + distance]);
+      for (size_t offset = 0; offset <= kMaxOffset; offset++) {
+        SCOPED_TRACE(testing::Message() << "distance " << distance << " count " << count << " offset " << offset);
+        size_t all = count + distance;
+        PlacedSums entry(before, offset), portable(before, offset);
+        addAhead(entry.at(), count, distance);
+        pixel_paths::addAheadPortable(portable.at(), count, distance);
+        EXPECT_EQ(entry.sums(all), expected);
+        EXPECT_EQ(portable.sums(all), expected);
+        EXPECT_TRUE(entry.guardsIntact(all) && portable.guardsIntact(all));
+        if (pixel_paths::haveAvx2()) {
+          PlacedSums vector(before, offset);
+          size_t done = pixel_paths::addAheadAvx2(vector.at(), count, distance);
+          EXPECT_LT(count - done, pixel_paths::kAvx2Leaves);
+          std::vector<uint16_t> want = before;
+          std::copy(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(done), want.begin());
+          EXPECT_EQ(vector.sums(all), want);
+          EXPECT_TRUE(vector.guardsIntact(all));
+        }
+      }
     }
   }
 }
