@@ -32,6 +32,12 @@ void drawUnitQuad() {
 
 }  // namespace
 
+GLuint makeSceneTexture() {
+  // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
+  WindowLook look = lookAtWindow();
+  return makeCompositeTexture(colorBitmapFile, alphaBitmapFile, std::max(look.screenWidth, look.screenHeight));
+}
+
 void DemoApp::init(const WindowPlace& place) {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(place.width, place.height);
@@ -47,10 +53,7 @@ void DemoApp::init(const WindowPlace& place) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
-  WindowLook look = lookAtWindow();
-  int screenSide = std::max(look.screenWidth, look.screenHeight);
-  texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile, screenSide);
+  texture = makeSceneTexture();
 
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed

@@ -33,10 +33,12 @@ class DemoApp {
   void followWindow();
 };
 
-
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
 constexpr long long millisecondsPerTurn = 21600;
 constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";
+
+// makeCompositeTexture from the two pictures, no larger than this screen can show.
+GLuint makeSceneTexture();

@@ -63,11 +63,16 @@ void identify(Display* display, Window window) {
 // class as it takes the window in, at that map (openbox's per-application rules are
 // never applied to a class set later). So the program has an XMapWindow of its own,
 // which the dynamic linker finds before Xlib's: it names the window, then maps it with
-// Xlib's.
+// Xlib's. The properties stay on the window, so it is named at its first map only: under
+// weston every placement maps it again.
 extern "C" int XMapWindow(Display* display, Window window) {
   using MapWindow = int (*)(Display*, Window);
   static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
-  identify(display, window);
+  static Window named = None;
+  if (window != named) {
+    identify(display, window);
+    named = window;
+  }
   return xlibMapWindow(display, window);
 }
 

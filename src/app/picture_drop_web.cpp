@@ -1,12 +1,8 @@
 // Pictures dropped on the page: the page has written them over the program's own files,
 // and the texture is built again from them, as at start.
 #include "app/demo_app.h"
-#include "app/window_system.h"
-#include "texture/composite_texture.h"
 
 #include <emscripten.h>
-
-#include <algorithm>
 
 // The squares draw with whatever texture is bound, so the new one takes the old one's
 // place. A colour picture that does not decode leaves no texture, which desktop GL draws
@@ -15,9 +11,7 @@
 extern "C" EMSCRIPTEN_KEEPALIVE void picturesDropped() {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  WindowLook look = lookAtWindow();
-  int screenSide = std::max(look.screenWidth, look.screenHeight);
-  GLuint texture = makeCompositeTexture(colorBitmapFile, alphaBitmapFile, screenSide);
+  GLuint texture = makeSceneTexture();
   GLuint old = static_cast<GLuint>(previous);
   if (old != 0 && old != texture) glDeleteTextures(1, &old);
   if (texture != 0) {
