@@ -2,6 +2,9 @@
 # X11 on Unix desktops, Win32 on Windows, plain GLUT anywhere else (macOS), and the
 # browser under the emscripten toolchain (web.cmake).
 set(TUMBLE_FRAME_LOOP_SOURCE src/app/frame_loop_glut.cpp)
+# How the project's own programs link the compiler's run-time, where that differs from
+# the toolchain's way.
+add_library(tumble_runtime INTERFACE)
 if(EMSCRIPTEN)
   include(${CMAKE_CURRENT_LIST_DIR}/web.cmake)
   return()
@@ -56,10 +59,10 @@ else()
   target_link_libraries(tumble_glut INTERFACE GLUT::GLUT)
 endif()
 
-# The mingw runtime (libstdc++, libgcc, winpthread) goes into each .exe, so the
+# The mingw run-time (libstdc++, libgcc, winpthread) goes into each .exe, so the
 # program and the tests run with the system's DLLs alone.
 if(MINGW)
-  add_link_options(-static)
+  target_link_options(tumble_runtime INTERFACE -static)
 endif()
 
 if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
@@ -75,5 +78,9 @@ elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "glut")
 else()
   message(FATAL_ERROR "TUMBLE_WINDOW_SYSTEM is ${TUMBLE_WINDOW_SYSTEM}; it must be x11, win32 or glut")
 endif()
-# How the program presents itself to the desktop follows the same choice.
+# How the program presents itself to the desktop follows the same choice. On X11 it
+# looks up Xlib's own XMapWindow with dlsym.
 set(TUMBLE_DESKTOP_SOURCE src/app/desktop_${TUMBLE_WINDOW_SYSTEM}.cpp)
+if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
+  set(TUMBLE_DESKTOP_LIBS ${CMAKE_DL_LIBS})
+endif()

@@ -9,7 +9,7 @@ import unittest
 PROGRAM = os.environ.get("TUMBLE_PROGRAM", "tumble")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
 USAGE_LINES = ("Usage: tumble", "F11", "Esc", "1024.bmp", "1024a.bmp", "-display", "-iconic", "-geometry",
-               "The sample pictures are installed in /")
+               "Once installed, the sample pictures are in /")
 
 
 def run(*arguments):

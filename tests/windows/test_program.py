@@ -145,7 +145,7 @@ class WineProgramTest(unittest.TestCase):
                          "the program printed something")
 
     def test_help_and_version_open_no_window(self):
-        for option, expected in (("--help", "installed beside tumble.exe"),
+        for option, expected in (("--help", "Once installed, the sample pictures are beside tumble.exe"),
                                  ("--version", f"tumble {VERSION}\n")):
             with self.subTest(option=option):
                 with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
