@@ -1,7 +1,7 @@
 # The OpenGL and GLUT the program links, and which window-system file serves it:
 # X11 on Unix desktops, Win32 on Windows, plain GLUT anywhere else (macOS), and the
 # browser under the emscripten toolchain (web.cmake).
-set(TUMBLE_FRAME_LOOP_SOURCE src/app/frame_loop_glut.cpp)
+set(TUMBLE_FRAME_LOOP_SOURCE src/platform/glut/frame_loop_glut.cpp)
 # How the project's own programs link the compiler's run-time, where that differs from
 # the toolchain's way.
 add_library(tumble_runtime INTERFACE)
@@ -67,20 +67,20 @@ endif()
 
 if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
   find_package(X11 REQUIRED)
-  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_x11.cpp)
+  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/x11/window_system_x11.cpp)
   set(TUMBLE_WINDOW_SYSTEM_LIBS X11::X11)
 elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "win32")
-  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_win32.cpp)
+  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/win32/window_system_win32.cpp)
   set(TUMBLE_WINDOW_SYSTEM_LIBS user32)
 elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "glut")
-  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_glut.cpp)
+  set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/glut/window_system_glut.cpp)
   set(TUMBLE_WINDOW_SYSTEM_LIBS "")
 else()
   message(FATAL_ERROR "TUMBLE_WINDOW_SYSTEM is ${TUMBLE_WINDOW_SYSTEM}; it must be x11, win32 or glut")
 endif()
 # How the program presents itself to the desktop follows the same choice. On X11 it
 # looks up Xlib's own XMapWindow with dlsym.
-set(TUMBLE_DESKTOP_SOURCE src/app/desktop_${TUMBLE_WINDOW_SYSTEM}.cpp)
+set(TUMBLE_DESKTOP_SOURCE src/platform/${TUMBLE_WINDOW_SYSTEM}/desktop_${TUMBLE_WINDOW_SYSTEM}.cpp)
 if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
   set(TUMBLE_DESKTOP_LIBS ${CMAKE_DL_LIBS})
 endif()

@@ -5,10 +5,10 @@ set(TUMBLE_WINDOW_SYSTEM web CACHE STRING "What the window's platform-only facts
 if(NOT TUMBLE_WINDOW_SYSTEM STREQUAL "web")
   message(FATAL_ERROR "TUMBLE_WINDOW_SYSTEM is ${TUMBLE_WINDOW_SYSTEM}; under emscripten it must be web")
 endif()
-set(TUMBLE_WINDOW_SYSTEM_SOURCE src/app/window_system_web.cpp)
+set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/web/window_system_web.cpp)
 set(TUMBLE_WINDOW_SYSTEM_LIBS "")
-set(TUMBLE_FRAME_LOOP_SOURCE src/app/frame_loop_web.cpp)
-set(TUMBLE_DESKTOP_SOURCE src/app/desktop_web.cpp)
+set(TUMBLE_FRAME_LOOP_SOURCE src/platform/web/frame_loop_web.cpp)
+set(TUMBLE_DESKTOP_SOURCE src/platform/web/desktop_web.cpp)
 
 add_library(tumble_opengl INTERFACE)
 target_link_options(tumble_opengl INTERFACE -sLEGACY_GL_EMULATION=1)
@@ -49,7 +49,7 @@ function(tumble_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX .html LINK_DEPENDS "${shell};${samples}")
   add_dependencies(${target} tumble_samples)
   # Called only from the page's script, so linked in whole rather than from a library.
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/picture_drop_web.cpp)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/web/picture_drop_web.cpp)
   target_link_options(${target} PRIVATE
     --shell-file ${shell}
     "SHELL:--preload-file ${CMAKE_BINARY_DIR}/1024.bmp@/1024.bmp"
