@@ -59,19 +59,23 @@ async function openInside(root, name) {
   }
 }
 
+// An answer with no body.
+function refuse(response, status, headers = {}) {
+  response.writeHead(status, { 'Content-Length': 0, ...headers }).end();
+}
+
 async function answer(root, files, request, response) {
-  if (!request.url.startsWith('/')) return response.writeHead(400).end();
-  if (request.method !== 'GET' && request.method !== 'HEAD')
-    return response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+  if (!request.url.startsWith('/')) return refuse(response, 400);
+  if (request.method !== 'GET' && request.method !== 'HEAD') return refuse(response, 405, { Allow: 'GET, HEAD' });
   let name;
   try {
     name = askedName(request.url, files);
   } catch {
-    return response.writeHead(400).end();
+    return refuse(response, 400);
   }
-  if (name === null) return response.writeHead(404).end();
+  if (name === null) return refuse(response, 404);
   const { handle, size, status } = await openInside(root, name);
-  if (status) return response.writeHead(status).end();
+  if (status) return refuse(response, status);
   response.writeHead(200, {
     'Content-Type': types[extname(name)] ?? 'application/octet-stream',
     'Content-Length': size,
@@ -92,7 +96,7 @@ export async function serveFolder(folder, { port = 0, files = pageFiles, timeout
   const server = createServer({ connectionsCheckingInterval: Math.min(1000, timeouts.headersMs) },
     (request, response) => {
       answer(root, files, request, response).catch(() => {
-        if (!response.headersSent) response.writeHead(500).end();
+        if (!response.headersSent) refuse(response, 500);
         else response.destroy();
       });
     });
