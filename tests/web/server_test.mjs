@@ -142,6 +142,18 @@ describe('hostile requests, each followed by the page', () => {
     assert.deepEqual(await get(server.port, '/'), { status: 200, bodyBytes: page.length });
   });
 
+  test('many at once get the packed pictures whole, while a client that reads nothing waits', async () => {
+    chmodSync(join(folder, 'tumble.data'), 0o644);
+    const size = readFileSync(join(folder, 'tumble.data')).length;
+    const stalled = connect(server.port, '127.0.0.1');
+    stalled.on('error', () => {});
+    stalled.write('GET /tumble.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+    stalled.pause();
+    const answers = await Promise.all(Array.from({ length: 50 }, () => get(server.port, '/tumble.data')));
+    stalled.destroy();
+    assert.deepEqual(answers.filter((reply) => reply.status !== 200 || reply.bodyBytes !== size), []);
+  });
+
   test('only on 127.0.0.1: [::1] refuses', async () => {
     const refused = (host) => new Promise((done) => {
       const socket = connect(server.port, host);
@@ -173,10 +185,10 @@ describe('timeouts', () => {
     socket.write(start);
   });
 
-  test('a client that never ends its headers, or says nothing more, is dropped', async () => {
-    // Bounds far above the timeouts, which the server checks once a second at most.
-    assert.ok((await keptFor('GET / HTTP/1.1\r\nHost: 1')) < 10000);
-    assert.ok((await keptFor('')) < 10000);
-    assert.ok((await keptFor('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')) < 10000, 'an idle kept-alive connection stays');
+  test('a client that never ends its headers, says nothing, or says nothing more is dropped', async () => {
+    // A bound several times the timeouts (checked every 300 ms here), and below what
+    // Node's own defaults keep a connection: 60 s for headers, 5 s when kept alive.
+    const starts = ['GET / HTTP/1.1\r\nHost: 1', '', 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'];
+    for (const start of starts) assert.ok((await keptFor(start)) < 4000, `kept after ${JSON.stringify(start)}`);
   });
 });
