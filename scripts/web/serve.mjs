@@ -5,7 +5,7 @@ import { constants } from 'node:fs';
 import { open, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, join, sep } from 'node:path';
-import { pipeline } from 'node:stream';
+import { pipeline } from 'node:stream/promises';
 import { fileURLToPath } from 'node:url';
 
 // What the page folder holds (scripts/web/build): the page, its script, its WebAssembly,
@@ -81,12 +81,20 @@ async function answer(root, files, request, response) {
     'Content-Length': size,
     'Cache-Control': 'no-store',
   });
-  if (request.method === 'HEAD') {
+  if (request.method === 'HEAD' || size === 0) {
     await handle.close();
     return response.end();
   }
-  // A read that fails half way cuts the connection: the client sees the answer short.
-  pipeline(handle.createReadStream(), response, () => {});
+  // A read that fails half way, or a file cut short since (rewritten by a build), ends
+  // the connection, so the client sees the answer short rather than waiting for it.
+  const file = handle.createReadStream({ end: size - 1 });
+  try {
+    await pipeline(file, response, { end: false });
+  } catch {
+    return response.destroy();
+  }
+  if (file.bytesRead === size) response.end();
+  else response.destroy();
 }
 
 // Resolves with the listening server; port 0 takes any free one (server.address().port).

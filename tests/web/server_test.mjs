@@ -154,6 +154,28 @@ describe('hostile requests, each followed by the page', () => {
     assert.deepEqual(answers.filter((reply) => reply.status !== 200 || reply.bodyBytes !== size), []);
   });
 
+  test('a file cut short while it is sent: the answer is cut, never left waiting, and the server stays', async () => {
+    const file = join(folder, 'tumble.wasm');
+    const size = 64 << 20;  // far more than the loopback holds in flight
+    writeFileSync(file, Buffer.alloc(size));
+    const asked = Date.now();
+    const received = await new Promise((done) => {
+      const socket = connect(server.port, '127.0.0.1');
+      let bytes = 0;
+      socket.on('data', (chunk) => {
+        if (bytes === 0) writeFileSync(file, 'cut');
+        bytes += chunk.length;
+      });
+      socket.on('error', () => {});
+      socket.on('close', () => done(bytes));
+      socket.write('GET /tumble.wasm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+    });
+    assert.ok(received < size, `${received} bytes of ${size}`);
+    // Cut at once, not left for the 5 s a kept-alive connection waits for its next request.
+    assert.ok(Date.now() - asked < 3000, 'the short answer was left open');
+    assert.deepEqual(await get(server.port, '/'), { status: 200, bodyBytes: page.length });
+  });
+
   test('only on 127.0.0.1: [::1] refuses', async () => {
     const refused = (host) => new Promise((done) => {
       const socket = connect(server.port, host);
