@@ -1,7 +1,7 @@
-// Headless Chromium for the web tests and the benchmark: the system's own browser, never
-// a downloaded one, with software WebGL and nothing that reaches the network; and what
-// it takes to watch the page without acting as its user, there or in Firefox
-// (firefox.mjs).
+// The browsers of the web tests and the benchmark, the system's own, never downloaded
+// ones: headless Chromium here, with software WebGL and nothing that reaches the
+// network, and Firefox ESR (firefox.mjs); and what it takes to watch the page in either
+// without acting as its user.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -67,8 +67,9 @@ export const engines = {
     ]),
   },
   firefox: {
-    find: findFirefox,
-    missing: 'no firefox-esr on PATH (apt-get install firefox-esr xvfb, or set FIREFOX)',
+    // Headless, it makes WebGL contexts only with an X display: its own Xvfb.
+    find: () => (findOnPath(['Xvfb']) ? findFirefox() : null),
+    missing: 'no firefox-esr, or no Xvfb, on PATH (apt-get install firefox-esr xvfb, or set FIREFOX)',
     launch: (path, { windowSize, screenSize, webgl = true }) =>
       launchFirefox(path, { windowSize, screenSize, extraPrefs: webgl ? {} : { 'webgl.disabled': true } }),
   },
