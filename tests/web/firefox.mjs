@@ -52,8 +52,8 @@ function startXvfb(width, height) {
 
 // A headless browser with a fresh profile (puppeteer's), its window windowSize and its
 // screen screenSize; close() stops the X server too. Its pages are to be opened with
-// browser.newPage(): the window it starts with is never the focused one, where full
-// screen is refused.
+// browser.newPage(): the tab it starts with does not have the focus, and Firefox refuses
+// full screen to a tab without it.
 export async function launchFirefox(executablePath, { windowSize, screenSize, extraPrefs = {} }) {
   const xvfb = await startXvfb(screenSize.width, screenSize.height);
   try {
@@ -81,6 +81,8 @@ export async function launchFirefox(executablePath, { windowSize, screenSize, ex
 
 // Evaluates expression (a script: its last statement's value) in the page as a BiDi
 // script.evaluate that grants no user activation, returning what JSON carries of it.
+// puppeteer has no public call for that, so this goes through its BiDi realm and
+// browsing context, which the lock file pins.
 export async function watchOverBidi(page, expression) {
   const realm = page.mainFrame().mainRealm().realm;
   const asJson = `(async () => JSON.stringify({ value: await (0, eval)(${JSON.stringify(expression)}) }))()`;
