@@ -1,7 +1,8 @@
 // The web frame's figures: frames the page draws a second at 1280x1024 in headless
 // Chromium against a hand-written WebGL 1 page drawing the same scene and against a
-// clear-and-present page, in the same run, each the median of interleaved repetitions;
-// and the bytes the page loads. `node frames.mjs BUILD`.
+// clear-and-present page, in the same run, in interleaved repetitions: each ratio the
+// median of the repetitions' own ratios, so that a machine busier for a while weighs on
+// both sides of it alike; and the bytes the page loads. `node frames.mjs BUILD`.
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -13,8 +14,8 @@ import { serveFolder } from '../../scripts/web/serve.mjs';
 
 const build = process.argv[2] ?? 'build-web';
 const here = dirname(fileURLToPath(import.meta.url));
-const repetitions = 5;
-const measureMs = 2000;
+const repetitions = 9;
+const measureMs = 1500;
 const width = 1280;
 const height = 1024;
 
@@ -86,7 +87,9 @@ const sameFps = median(same);
 const floorFps = median(floor);
 const cell = (n) => n.toFixed(n < 10 ? 2 : 0);
 const sameGoal = 1.1;
-const sameRatio = sameFps / oursFps;
+// How much longer our frame takes than the other page's, repetition by repetition.
+const slower = (other) => median(other.map((fps, i) => fps / ours[i]));
+const sameRatio = slower(same);
 console.log('| figure | measured | goal | verdict | medians |');
 console.log('|---|---|---|---|---|');
 console.log(`| web frame at 1280x1024 in headless Chromium, vs the same scene in hand-written WebGL 1 | ` +
@@ -95,7 +98,7 @@ console.log(`| web frame at 1280x1024 in headless Chromium, vs the same scene in
   `ours ${cell(oursFps)} frames/s (${(1000 / oursFps).toFixed(2)} ms), hand-written ${cell(sameFps)} frames/s ` +
   `(${(1000 / sameFps).toFixed(2)} ms) |`);
 console.log(`| web frame at 1280x1024 in headless Chromium, vs clear-and-present page | ` +
-  `${(floorFps / oursFps).toFixed(2)}x | - | - | ours ${cell(oursFps)} frames/s ` +
+  `${slower(floor).toFixed(2)}x | - | - | ours ${cell(oursFps)} frames/s ` +
   `(${(1000 / oursFps).toFixed(2)} ms), empty ${cell(floorFps)} frames/s (${(1000 / floorFps).toFixed(2)} ms) |`);
 console.log(`| web page's bytes (html, js, wasm, packed pictures) | ${(bytes / 1e6).toFixed(2)} MB | - | - | ` +
   `${(gzipped / 1e6).toFixed(2)} MB gzipped; ${each} |`);
