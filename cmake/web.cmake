@@ -24,15 +24,16 @@ if(EXISTS /usr/share/nodejs/acorn)
 endif()
 
 # The build's own tools cannot run as WebAssembly here, so the sample pictures are written
-# by a native build of their writer, configured and built inside this build.
+# by a native build of their writer, configured and built inside this build; the page's
+# icon too.
 include(ExternalProject)
 set(host_tools ${CMAKE_BINARY_DIR}/host-tools)
 ExternalProject_Add(tumble_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${host_tools}
   CMAKE_ARGS -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DTUMBLE_COLOR_PROFILES=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_tools} --target make_samples
-  BUILD_BYPRODUCTS ${host_tools}/tools/make_samples
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_tools} --target make_samples tumble_icons
+  BUILD_BYPRODUCTS ${host_tools}/tools/make_samples ${host_tools}/icons/hicolor/32x32/apps/tumble.png
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
 )
@@ -59,5 +60,21 @@ function(tumble_web_page target)
     -sEXPORTED_RUNTIME_METHODS=FS
     # Its HTML minifier fails on this toolchain at -O1 and above.
     -sMINIFY_HTML=0
+  )
+endfunction()
+
+# tumble_web_site(target): gathers the page target makes into site/ in the build, as a
+# static host serves it: index.html, its script, WebAssembly and packed pictures beside
+# it, found by relative paths, and the 32x32 icon the page names. Nothing else goes there.
+function(tumble_web_site target)
+  set(site ${CMAKE_BINARY_DIR}/site)
+  set(from $<TARGET_FILE_DIR:${target}>/${target})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+    COMMAND ${CMAKE_COMMAND} -E copy ${from}.html ${site}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${from}.js ${from}.wasm ${from}.data ${site}
+    COMMAND ${CMAKE_COMMAND} -E copy ${host_tools}/icons/hicolor/32x32/apps/tumble.png ${site}
+    VERBATIM
   )
 endfunction()

@@ -53,9 +53,10 @@ WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev
 # The benchmarks.
 BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
 # What the web build takes (emscripten brings Node.js where the system has none), and
-# the browser its test drives.
+# the browsers its test drives: Firefox on an Xvfb of its own, the page from Python's
+# http.server as from any static host.
 WEB_PACKAGES=(emscripten)
-BROWSER_PACKAGES=(chromium)
+BROWSER_PACKAGES=(chromium firefox-esr xvfb python3)
 # npm, for the browser test's packages, where the system's Node.js came without it
 # (Debian's own does).
 NPM_PACKAGES=(npm)

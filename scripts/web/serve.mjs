@@ -1,52 +1,153 @@
-// A static file server for the web build, on the loopback address only: `node serve.mjs
-// DIR [PORT]` serves DIR until stopped; the tests import serveFolder.
-import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+// The page's own server, on the loopback address only: it serves the files named in a
+// list from one folder and refuses anything else. `node serve.mjs FOLDER [PORT]`; the
+// tests and the benchmark import serveFolder.
+import { constants } from 'node:fs';
+import { open, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { extname, join, resolve, sep } from 'node:path';
+import { extname, join, sep } from 'node:path';
+import { pipeline } from 'node:stream/promises';
 import { fileURLToPath } from 'node:url';
+
+// What the page folder holds (scripts/web/build): the page, its script, its WebAssembly,
+// the packed pictures and the icon. Nothing else in the folder is served.
+export const pageFiles = ['index.html', 'tumble.js', 'tumble.wasm', 'tumble.data', 'tumble.png'];
 
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',  // what the browser compiles while the file arrives
   '.data': 'application/octet-stream',
-  '.bmp': 'image/bmp',
+  '.png': 'image/png',
 };
 
-// Resolves with the listening server; port 0 takes any free one (server.address().port).
-export function serveFolder(folder, port = 0) {
-  const root = resolve(folder);
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = resolve(join(root, path === '/' ? 'tumble.html' : path));
-    // Nothing outside the folder, whatever the request's dots and slashes say.
-    const inside = file.startsWith(root + sep);
-    const found = inside && (request.method === 'GET' || request.method === 'HEAD') &&
-        (await stat(file).then((s) => s.isFile(), () => false));
-    if (!found) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    if (request.method === 'HEAD') response.end();
-    else createReadStream(file).pipe(response);
-  });
-  return new Promise((done, fail) => {
-    server.once('error', fail);
-    server.listen(port, '127.0.0.1', () => done(server));
-  });
+// A client that has not sent its headers in this time, or sends or takes nothing for
+// the idle time, is dropped, so that none holds a connection for long.
+const defaultTimeouts = { headersMs: 10000, idleMs: 30000 };
+
+// The file name a request's path asks for, or null where the path is no name of the
+// list; throws URIError on a malformed % escape.
+function askedName(url, files) {
+  const path = url.split(/[?#]/, 1)[0];
+  const name = path === '/' ? files[0] : decodeURIComponent(path.slice(1));
+  return files.includes(name) ? name : null;
 }
 
+// Opens name inside root (a real path): only where its real location, every link
+// followed, is inside root, and only a plain file. Resolves with { handle, size } or a
+// status to answer with.
+async function openInside(root, name) {
+  let real;
+  try {
+    real = await realpath(join(root, name));
+  } catch (error) {
+    return { status: error.code === 'ENOENT' || error.code === 'ENOTDIR' ? 404 : 500 };
+  }
+  if (!real.startsWith(root + sep)) return { status: 404 };
+  let handle;
+  try {
+    // The real path has no links; one put in its place since is not followed.
+    handle = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW);
+    const info = await handle.stat();
+    if (!info.isFile()) {
+      await handle.close();
+      return { status: 404 };
+    }
+    return { handle, size: info.size };
+  } catch (error) {
+    await handle?.close();
+    return { status: error.code === 'ENOENT' ? 404 : 500 };
+  }
+}
+
+// An answer with no body.
+function refuse(response, status, headers = {}) {
+  response.writeHead(status, { 'Content-Length': 0, ...headers }).end();
+}
+
+async function answer(root, files, request, response) {
+  if (!request.url.startsWith('/')) return refuse(response, 400);
+  if (request.method !== 'GET' && request.method !== 'HEAD') return refuse(response, 405, { Allow: 'GET, HEAD' });
+  let name;
+  try {
+    name = askedName(request.url, files);
+  } catch {
+    return refuse(response, 400);
+  }
+  if (name === null) return refuse(response, 404);
+  const { handle, size, status } = await openInside(root, name);
+  if (status) return refuse(response, status);
+  response.writeHead(200, {
+    'Content-Type': types[extname(name)] ?? 'application/octet-stream',
+    'Content-Length': size,
+    'Cache-Control': 'no-store',
+  });
+  if (request.method === 'HEAD' || size === 0) {
+    await handle.close();
+    return response.end();
+  }
+  // A read that fails half way, or a file cut short since (rewritten by a build), ends
+  // the connection, so the client sees the answer short rather than waiting for it.
+  const file = handle.createReadStream({ end: size - 1 });
+  try {
+    await pipeline(file, response, { end: false });
+  } catch {
+    return response.destroy();
+  }
+  if (file.bytesRead === size) response.end();
+  else response.destroy();
+}
+
+// Resolves with the listening server; port 0 takes any free one (server.address().port).
+// files: the names served, the first one also at "/".
+export async function serveFolder(folder, { port = 0, files = pageFiles, timeouts = defaultTimeouts } = {}) {
+  const root = await realpath(folder);
+  const server = createServer({ connectionsCheckingInterval: Math.min(1000, timeouts.headersMs) },
+    (request, response) => {
+      answer(root, files, request, response).catch(() => {
+        if (!response.headersSent) refuse(response, 500);
+        else response.destroy();
+      });
+    });
+  server.headersTimeout = timeouts.headersMs;
+  server.requestTimeout = timeouts.headersMs;
+  server.keepAliveTimeout = Math.min(5000, timeouts.idleMs);
+  server.setTimeout(timeouts.idleMs);  // then the socket is destroyed
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', fail);
+      done();
+    });
+  });
+  return server;
+}
+
+const usage = `usage: scripts/web/serve [PORT]      (or: node scripts/web/serve.mjs FOLDER [PORT])
+Serves the page that scripts/web/build makes (build-web/site/, or FOLDER) on
+http://127.0.0.1:PORT/, to this machine only, until Ctrl-C. PORT is 8000 unless
+given; 0 takes any free one.`;
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const [folder, port = '8000'] = process.argv.slice(2);
-  if (!folder) {
-    console.error('usage: node serve.mjs FOLDER [PORT]');
+  const args = process.argv.slice(2);
+  if (args.includes('--help') || args.includes('-h')) {
+    console.log(usage);
+    process.exit(0);
+  }
+  const [folder, portText = '8000'] = args;
+  const port = Number(portText);
+  if (!folder || args.length > 2 || !/^\d+$/.test(portText) || port > 65535) {
+    console.error(usage);
     process.exit(2);
   }
-  const server = await serveFolder(folder, Number(port));
-  console.log(`Serving ${resolve(folder)} at http://127.0.0.1:${server.address().port}/`);
+  try {
+    const server = await serveFolder(folder, { port });
+    console.log(`Serving ${folder} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops it)`);
+  } catch (error) {
+    if (error.code === 'EADDRINUSE')
+      console.error(`Port ${port} is in use on 127.0.0.1: give another, as in scripts/web/serve ${port < 65535 ? port + 1 : 8000} (0 takes any free one)`);
+    else if (error.code === 'EACCES')
+      console.error(`Port ${port} needs privileges here: give one above 1023, as in scripts/web/serve 8000`);
+    else console.error(`Cannot serve ${folder}: ${error.message}`);
+    process.exit(1);
+  }
 }

@@ -1,6 +1,7 @@
-// Headless Chromium for the web tests and the benchmark: the system's own browser, never
-// a downloaded one, with software WebGL and nothing that reaches the network; and what
-// it takes to watch the page without acting as its user.
+// The browsers of the web tests and the benchmark, the system's own, never downloaded
+// ones: headless Chromium here, with software WebGL and nothing that reaches the
+// network, and Firefox ESR (firefox.mjs); and what it takes to watch the page in either
+// without acting as its user.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,10 +10,11 @@ import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
-// CHROMIUM names the browser; else the first chromium on PATH. Null where there is none.
-export function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
+import { findFirefox, launchFirefox, screenshotOverBidi, watchOverBidi } from './firefox.mjs';
+
+// The first of names on PATH, or null.
+export function findOnPath(names) {
+  for (const name of names) {
     try {
       return execFileSync('which', [name], { encoding: 'utf8' }).trim();
     } catch {
@@ -21,6 +23,13 @@ export function findChromium() {
   }
   return null;
 }
+
+// CHROMIUM names the browser; else the first chromium on PATH. Null where there is none.
+export function findChromium() {
+  return process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']);
+}
+
+const overBidi = (page) => page.browser().protocol === 'webDriverBiDi';
 
 // A browser with a fresh profile, removed again by close().
 export async function launchChromium(executablePath, extraArgs = []) {
@@ -45,9 +54,31 @@ export async function launchChromium(executablePath, extraArgs = []) {
   return browser;
 }
 
+// The engines the page is tested in, each with where its browser is and how it starts
+// with a window of windowSize on a screen of screenSize, with WebGL or without.
+export const engines = {
+  chromium: {
+    find: findChromium,
+    missing: 'no chromium on PATH (apt-get install chromium, or set CHROMIUM)',
+    launch: (path, { windowSize, screenSize, webgl = true }) => launchChromium(path, [
+      `--window-size=${windowSize.width},${windowSize.height}`,
+      `--screen-info={${screenSize.width}x${screenSize.height}}`,
+      ...(webgl ? [] : ['--disable-webgl']),
+    ]),
+  },
+  firefox: {
+    // Headless, it makes WebGL contexts only with an X display: its own Xvfb.
+    find: () => (findOnPath(['Xvfb']) ? findFirefox() : null),
+    missing: 'no firefox-esr, or no Xvfb, on PATH (apt-get install firefox-esr xvfb, or set FIREFOX)',
+    launch: (path, { windowSize, screenSize, webgl = true }) =>
+      launchFirefox(path, { windowSize, screenSize, extraPrefs: webgl ? {} : { 'webgl.disabled': true } }),
+  },
+};
+
 // Evaluates expression in the page without the user gesture that puppeteer's evaluate
 // grants, which would let the page go full screen without any key or click.
 export async function watch(page, expression) {
+  if (overBidi(page)) return watchOverBidi(page, expression);
   const session = page.tumbleSession ??= await page.createCDPSession();
   const { result, exceptionDetails } = await session.send('Runtime.evaluate', {
     expression, returnByValue: true, awaitPromise: true, userGesture: false,
@@ -67,8 +98,15 @@ export async function waitUntil(page, expression, timeoutMs = 20000) {
 
 // What the page shows inside element (a CSS selector), as decoded RGBA rows, top first.
 export async function pixelsOf(page, selector) {
-  const element = await page.$(selector);
-  const png = PNG.sync.read(await element.screenshot({ type: 'png' }));
+  let shot;
+  if (overBidi(page)) {
+    const box = await watch(page, `(() => { const r = document.querySelector('${selector}').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
+    shot = await screenshotOverBidi(page, box);
+  } else {
+    shot = await (await page.$(selector)).screenshot({ type: 'png' });
+  }
+  const png = PNG.sync.read(shot);
   return {
     width: png.width,
     height: png.height,

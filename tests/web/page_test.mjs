@@ -1,9 +1,10 @@
-// The web build in headless Chromium, as a user meets it: the page served from the build
-// over the loopback, its canvas probed at pinned times, keys and a click for full screen,
-// pictures dropped on it, and Esc to stop it.
+// The web build in a headless browser, as a user meets it: the page folder served over
+// the loopback by a plain static server, its canvas probed at pinned times, keys and a
+// click for full screen, pictures dropped on it, and Esc to stop it; and without WebGL.
 //
-// TUMBLE_WEB_BUILD is the web build's folder; CHROMIUM may name the browser. Exits 77,
-// skipped, where there is no browser or the packages are not installed (npm ci here).
+// TUMBLE_WEB_BUILD is the web build's folder; TUMBLE_BROWSER the engine, chromium (the
+// default) or firefox, and CHROMIUM or FIREFOX may name its browser. Exits 77, skipped,
+// where there is no browser or the packages are not installed (npm ci here).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -17,13 +18,17 @@ function skip(why) {
 const build = process.env.TUMBLE_WEB_BUILD ?? skip('TUMBLE_WEB_BUILD names no web build');
 const browserSupport = await import('./browser.mjs').catch(() =>
   skip('the test\'s packages are not installed: run `npm ci` in tests/web'));
-const { findChromium, launchChromium, pixelsOf, waitUntil, watch } = browserSupport;
+const { engines, pixelsOf, waitUntil, watch } = browserSupport;
 const { serveFolder } = await import('../../scripts/web/serve.mjs');
-const chromium = findChromium() ?? skip('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
+const { servePlainly } = await import('./plain_host.mjs');
+const { describeWithoutWebGL } = await import('./no_webgl.mjs');
+const engineName = process.env.TUMBLE_BROWSER || 'chromium';
+const engine = engines[engineName] ?? skip(`TUMBLE_BROWSER is ${engineName}: chromium or firefox`);
+const browserPath = engine.find() ?? skip(engine.missing);
 
 // A window smaller than its screen, so that full screen is seen to change the canvas.
 const screenSize = { width: 1280, height: 1024 };
-const browserArgs = ['--window-size=640,480', `--screen-info={${screenSize.width}x${screenSize.height}}`];
+const windowSize = { width: 640, height: 480 };
 
 const grey = [128, 128, 128];  // the clear colour, 0.5
 // A few steps of an 8-bit channel: linear filtering and the blend's rounding.
@@ -70,26 +75,34 @@ function canvasPoint(canvas, x, y) {
 }
 
 let browser;
-let server;
-let base;
+let plainHost;
+let pinnedServer;
 const pageErrors = [];
 
+// The page from its folder as a host serves it; the page with the pinned clock, which
+// only tests have, by our server from the build.
+const pinnedPage = 'tumble_pinned_clock';
+const pinnedFiles = ['html', 'js', 'wasm', 'data'].map((suffix) => `${pinnedPage}.${suffix}`);
+const pageUrl = () => plainHost.url;
+const pinnedUrl = () => `http://127.0.0.1:${pinnedServer.address().port}/`;
+
 before(async () => {
-  server = await serveFolder(build);
-  base = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchChromium(chromium, browserArgs);
+  plainHost = await servePlainly(join(build, 'site'));
+  pinnedServer = await serveFolder(build, { files: pinnedFiles });
+  browser = await engine.launch(browserPath, { windowSize, screenSize });
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  plainHost?.stop();
+  pinnedServer?.close();
 });
 
-// Opens one of the build's pages and counts the frames its loop draws.
-async function openPage(name) {
+// Opens a page and counts the frames its loop draws.
+async function openPage(url) {
   const page = await browser.newPage();
-  page.on('pageerror', (error) => pageErrors.push(`${name}: ${error.message}`));
-  await page.goto(`${base}/${name}.html`);
+  page.on('pageerror', (error) => pageErrors.push({ url, message: error.message, stack: error.stack ?? '' }));
+  page.tumbleResponse = await page.goto(url);
   await waitUntil(page, 'typeof Module === "object" && Module.calledRun === true');
   await watch(page, 'window.framesDrawn = 0; Module.postMainLoop = () => framesDrawn++; true');
   await framesLater(page, 2);
@@ -132,7 +145,7 @@ describe('the picture at pinned times', () => {
     { ms: 7200, place: (s, t) => [2 * t - 1, 2 * s - 1] },
   ];
   let page;
-  before(async () => { page = await openPage('tumble_pinned_clock'); });
+  before(async () => { page = await openPage(pinnedUrl()); });
   after(async () => { await page.close(); });
 
   for (const { ms, place } of times) {
@@ -157,8 +170,13 @@ describe('the picture at pinned times', () => {
 
 describe('the page', () => {
   let page;
-  before(async () => { page = await openPage('tumble'); });
+  before(async () => { page = await openPage(pageUrl()); });
   after(async () => { await page.close(); });
+
+  test('runs from a plain static server, with no cross-origin isolation', async () => {
+    assert.match(page.tumbleResponse.headers().server ?? '', /Python/);
+    assert.equal(await watch(page, 'crossOriginIsolated'), false);
+  });
 
   test('starts in the page: the browser refuses full screen that no user asked for', async () => {
     const state = await watch(page, canvasState);
@@ -256,7 +274,13 @@ describe('the page', () => {
   });
 });
 
+describeWithoutWebGL(() => engine.launch(browserPath, { windowSize, screenSize, webgl: false }),
+  () => pageUrl());
+
 test('no script errors but the runtime\'s own exit', () => {
-  // The runtime ends the program by throwing its ExitStatus out of the key handler.
-  assert.deepEqual(pageErrors.filter((message) => !/ExitStatus/.test(message)), []);
+  // The runtime ends the program by throwing its ExitStatus out of the key handler;
+  // Firefox names it only as an object thrown from procExit.
+  const exit = ({ message, stack }) => /ExitStatus/.test(message) ||
+    (message === 'uncaught exception: [object Object]' && /procExit/.test(stack));
+  assert.deepEqual(pageErrors.filter((error) => !exit(error)).map(({ url, message }) => `${url}: ${message}`), []);
 });
