@@ -28,10 +28,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} ${TUMBLE_SYSROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${TUMBLE_SYSROOT}/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${TUMBLE_SYSROOT})
 
-# The sysroot's loader and libraries, and its Mesa driver (llvmpipe), never the build
-# machine's: qemu looks up the program's absolute paths in the sysroot first.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${TUMBLE_SYSROOT}
-  -E LIBGL_DRIVERS_PATH=${TUMBLE_SYSROOT}/usr/lib/aarch64-linux-gnu/dri)
+# The sysroot's loader, libraries and Mesa driver (llvmpipe): qemu looks every absolute
+# path the program opens up in the sysroot first.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${TUMBLE_SYSROOT})
 
-# What Debian calls the architecture, for the package.
+# The package: what Debian calls the architecture, and where dpkg-shlibdeps finds the
+# libraries the program links (their packages it finds in the sysroot's dpkg database,
+# named by DPKG_ADMINDIR: scripts/arm64/test).
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ${TUMBLE_SYSROOT}/lib/aarch64-linux-gnu ${TUMBLE_SYSROOT}/usr/lib/aarch64-linux-gnu)

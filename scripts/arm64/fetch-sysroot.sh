@@ -69,6 +69,8 @@ mapfile -t packages < <(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$apt_dir/resolve.log
 mkdir -p "$sysroot" "$admin_dir/info" "$admin_dir/updates"
 shopt -s nullglob
 : >"$admin_dir/status"
+# Info files named by package and architecture, as dpkg names them for Multi-Arch: same.
+echo 1 >"$admin_dir/info/format"
 for package in "${packages[@]}"; do
   debs=("$apt_dir/debs/${package}"_*_{arm64,all}.deb)
   deb=${debs[0]}
