@@ -24,19 +24,20 @@ mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/so
 : >"$apt_dir/status"
 
 # The suites the system already uses: its deb822 stanzas and one-line entries, binary
-# ones only, without an architecture of their own (each is asked for arm64 below).
+# ones only. A source the system limits to other architectures offers no arm64 packages,
+# and stays as it is.
 sources=$apt_dir/sources.list.d/system.sources
 : >"$sources"
 for file in /etc/apt/sources.list.d/*.sources; do
   [ -e "$file" ] || continue
-  awk '/^Architectures:/ { next } { print } END { print "" }' "$file" >>"$sources"
+  awk '/^Types:/ { if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) print "Types: deb"; else print; next }
+       { print } END { print "" }' "$file" >>"$sources"
 done
 list=$apt_dir/sources.list
 : >"$list"
 for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   [ -e "$file" ] || continue
-  sed -n -e 's/[[:space:]]arch=[^][:space:]]*//' -e 's/ \[[[:space:]]*\]//' \
-    -e 's/^[[:space:]]*deb[[:space:]]/deb /p' "$file" >>"$list"
+  grep -E '^[[:space:]]*deb[[:space:]]' "$file" >>"$list" || true
 done
 
 apt_options=(
