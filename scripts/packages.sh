@@ -61,9 +61,9 @@ BROWSER_PACKAGES=(chromium)
 NPM_PACKAGES=(npm)
 # What making and checking the packages takes.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)
-# The arm64 build: the cross compiler, and qemu to run what it makes (started through
-# the emulator by name, never through binfmt).
-ARM64_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu qemu-user)
+# The arm64 build: the cross compiler, file to tell what it made, and qemu to run that
+# (started through the emulator by name, never through binfmt).
+ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)
 # What the arm64 sysroot holds besides their dependencies, fetched from Debian's arm64
 # packages (scripts/arm64/fetch-sysroot.sh): the program's and the tests' libraries, and
 # Mesa's software driver, llvmpipe, for the emulated program to draw with.
