@@ -7,10 +7,10 @@
 # build machine sees, for dpkg-shlibdeps to find the libraries' packages in.
 # A tree made from the same list is kept: a second run returns at once.
 set -euo pipefail
+sysroot=$(realpath -m "$1")
 cd "$(dirname "$0")/../.."
 source scripts/packages.sh
 
-sysroot=$(realpath -m "$1")
 apt_dir=$sysroot.apt
 admin_dir=$sysroot.dpkg
 stamp=$sysroot/.packages
