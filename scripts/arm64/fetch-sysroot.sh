@@ -74,18 +74,20 @@ shopt -s nullglob
 echo 1 >"$admin_dir/info/format"
 for package in "${packages[@]}"; do
   debs=("$apt_dir/debs/${package}"_*_{arm64,all}.deb)
-  deb=${debs[0]}
+  deb=${debs[0]:-}
   [ -n "$deb" ] || { echo "no download for $package" >&2; exit 1; }
   dpkg-deb -x "$deb" "$sysroot"
   name=$(dpkg-deb -f "$deb" Package)
-  [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && name=$name:$(dpkg-deb -f "$deb" Architecture)
+  if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ]; then
+    name=$name:$(dpkg-deb -f "$deb" Architecture)
+  fi
   { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >>"$admin_dir/status"
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./||' -e 's|/$||' -e '/^$/d' |
     sed "s|^|$sysroot/|" >"$admin_dir/info/$name.list"
   control=$(mktemp -d)
   dpkg-deb -e "$deb" "$control"
   for part in symbols shlibs; do
-    [ -f "$control/$part" ] && cp "$control/$part" "$admin_dir/info/$name.$part"
+    if [ -f "$control/$part" ]; then cp "$control/$part" "$admin_dir/info/$name.$part"; fi
   done
   rm -rf "$control"
 done
