@@ -62,3 +62,11 @@ BROWSER_PACKAGES=(chromium firefox-esr xvfb python3)
 NPM_PACKAGES=(npm)
 # What making and checking the packages takes.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)
+# The arm64 build: the cross compiler, file to tell what it made, and qemu to run that
+# (started through the emulator by name, never through binfmt).
+ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)
+# What the arm64 sysroot holds besides their dependencies, fetched from Debian's arm64
+# packages (scripts/arm64/fetch-sysroot.sh): the program's and the tests' libraries, and
+# Mesa's software driver, llvmpipe, for the emulated program to draw with.
+ARM64_SYSROOT_PACKAGES=(freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgtest-dev libgl1-mesa-dri
+  libglx-mesa0)

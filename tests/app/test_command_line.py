@@ -4,7 +4,11 @@ left to the toolkit."""
 
 import os
 import subprocess
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
+from xsession import EMULATOR  # noqa: E402
 
 PROGRAM = os.environ.get("TUMBLE_PROGRAM", "tumble")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
@@ -15,7 +19,7 @@ USAGE_LINES = ("Usage: tumble", "F11", "Esc", "1024.bmp", "1024a.bmp", "-display
 def run(*arguments):
     """Runs the program with no display to open, as a user's shell without X would."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return subprocess.run([PROGRAM, *arguments], env=env, capture_output=True, text=True, timeout=20)
+    return subprocess.run([*EMULATOR, PROGRAM, *arguments], env=env, capture_output=True, text=True, timeout=20)
 
 
 class CommandLineTest(unittest.TestCase):

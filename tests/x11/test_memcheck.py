@@ -9,12 +9,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
+from xsession import EMULATOR, FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
 
 SUPPRESSIONS = os.path.join(os.path.dirname(__file__), "..", "valgrind", "toolkit-and-driver.supp")
 DRAWING_SECONDS = 3
 
 
+@unittest.skipIf(EMULATOR, "under an emulator valgrind would check the emulator, not the program")
 class MemcheckTest(unittest.TestCase):
     def test_start_draw_and_quit_are_clean(self):
         with XSession() as x:

@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SessionTestCase, wait_for  # noqa: E402
+from xsession import EMULATOR, FULL_SCREEN, PROGRAM, SAMPLES, SessionTestCase, wait_for  # noqa: E402
 
 MAKE_LARGE_PAIRS = os.environ.get("TUMBLE_MAKE_LARGE_PAIRS", "build/tools/make_large_pairs")
 ALLOWANCE = 64 * 1024 * 1024
@@ -30,6 +30,7 @@ def stop(program):
         program.communicate()
 
 
+@unittest.skipIf(EMULATOR, "under an emulator the peak resident memory is the emulator's")
 class MemoryTest(SessionTestCase):
     window_manager = None
 

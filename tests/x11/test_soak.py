@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
+from xsession import EMULATOR, FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for  # noqa: E402
 
 SOAK_SECONDS = float(os.environ.get("TUMBLE_SOAK_SECONDS", "60"))
 # The driver's resident memory grows in steps of about 0.5 MiB for the first minutes of
@@ -39,6 +39,7 @@ def resident_bytes(pid):
     raise RuntimeError("no VmRSS")
 
 
+@unittest.skipIf(EMULATOR, "under an emulator the resident memory and the frame times are the emulator's")
 class SoakTest(unittest.TestCase):
     def test_memory_stays_flat_and_the_picture_keeps_time(self):
         folder = tempfile.mkdtemp(prefix="tumble-soak-")

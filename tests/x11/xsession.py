@@ -3,6 +3,7 @@ look at the real program in it: geometry, keys and screenshots."""
 
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -19,6 +20,9 @@ FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
 SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
+# What a cross build's programs start through (qemu-aarch64 -L SYSROOT for arm64); none
+# for a native build.
+EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
@@ -190,8 +194,9 @@ class XSession:
         return result.stdout
 
     def launch(self, program, *args, cwd=None, extra_env=None):
+        """Starts a program built for the target: through the emulator, where there is one."""
         env = dict(self.env, **(extra_env or {}))
-        return subprocess.Popen([program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
+        return subprocess.Popen([*EMULATOR, program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
     # --- finding and measuring the program's window ---
