@@ -1,7 +1,6 @@
 // The command line, read before the toolkit opens any display.
 #include "app/command_line.h"
 
-#include "app/demo_app.h"
 #include "app/program_info.h"
 
 #include <cctype>

@@ -3,6 +3,8 @@
 // itself. Every other argument is left for the toolkit to take or ignore.
 #pragma once
 
+#include "app/window_place.h"
+
 #include <cstdio>
 
 enum class ProgramAction { run, showHelp, showVersion };
@@ -33,11 +35,6 @@ CommandLine readCommandLine(int* argc, char** argv);
 
 // False for anything but the forms above, and for sizes of 0 or beyond 32767.
 bool parseGeometry(const char* text, GeometryOption* geometry);
-
-// Frame position and client size of a window.
-struct WindowPlace {
-  int x, y, width, height;
-};
 
 // The place -geometry asks for, taking what it leaves out from `standard`. An offset from
 // the right or bottom edge leaves that much room beside a window of the client's size:

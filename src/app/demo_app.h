@@ -2,16 +2,9 @@
 // and the drawing of the three turning squares.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/window_place.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
-
-// Window geometry at creation, unless -geometry says otherwise.
-constexpr int initialWindowX = 100;
-constexpr int initialWindowY = 100;
-constexpr int initialWindowWidth = 640;
-constexpr int initialWindowHeight = 480;
-constexpr WindowPlace standardWindowPlace{initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight};
 
 class DemoApp {
  public:
