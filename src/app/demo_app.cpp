@@ -38,11 +38,27 @@ GLuint makeSceneTexture() {
   return makeCompositeTexture(colorBitmapFile, alphaBitmapFile, std::max(look.screenWidth, look.screenHeight));
 }
 
-void DemoApp::init(const WindowPlace& place) {
+void largestDrawableSize(int* width, int* height) {
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  *width = dims[0];
+  *height = dims[1];
+}
+
+bool DemoApp::init(const WindowPlace& asked) {
+  // Created no larger than the screen, which full screen draws anyway: what more the GL
+  // can draw is known only once the window's context exists, and a frame it cannot draw
+  // may crash the driver.
+  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(place.width, place.height);
-  glutInitWindowPosition(place.x, place.y);
+  glutInitWindowSize(screenWidth > 0 ? std::min(asked.width, screenWidth) : asked.width,
+                     screenHeight > 0 ? std::min(asked.height, screenHeight) : asked.height);
+  glutInitWindowPosition(asked.x, asked.y);
   glutCreateWindow("");
+  int largestWidth = 0, largestHeight = 0;
+  largestDrawableSize(&largestWidth, &largestHeight);
+  bool drawable = asked.width <= largestWidth && asked.height <= largestHeight;
+  const WindowPlace& place = drawable ? asked : standardWindowPlace;
 
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -60,6 +76,7 @@ void DemoApp::init(const WindowPlace& place) {
   // it yet, so what it reports now can be off by the decoration.
   window.start(place.x, place.y, place.width, place.height, elapsedMilliseconds());
   followWindow();
+  return drawable;
 }
 
 void DemoApp::reshape(int width, int height) {

@@ -8,8 +8,10 @@
 
 class DemoApp {
  public:
-  // Creates the window at this place, which full screen is left for the first time.
-  void init(const WindowPlace& place = standardWindowPlace);
+  // Creates the window at this place, which full screen is left for the first time; a
+  // size larger than the GL can draw is not taken, and then the standard place is used
+  // and init says false.
+  bool init(const WindowPlace& place = standardWindowPlace);
   void reshape(int width, int height);
   void display();
   void tick();
@@ -32,6 +34,9 @@ constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";
+
+// The largest client area the GL draws (its viewport limit); needs the window's context.
+void largestDrawableSize(int* width, int* height);
 
 // makeCompositeTexture from the two pictures, no larger than this screen can show.
 GLuint makeSceneTexture();

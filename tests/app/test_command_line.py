@@ -9,7 +9,7 @@ import unittest
 PROGRAM = os.environ.get("TUMBLE_PROGRAM", "tumble")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
 USAGE_LINES = ("Usage: tumble", "F11", "Esc", "1024.bmp", "1024a.bmp", "-display", "-iconic", "-geometry",
-               "The sample pictures are installed in /")
+               "W and H from 1 to 32767", "X and Y from 0 to 32767", "The sample pictures are installed in /")
 
 
 def run(*arguments):
