@@ -46,14 +46,15 @@ void largestDrawableSize(int* width, int* height) {
 }
 
 bool DemoApp::init(const WindowPlace& asked) {
-  // Created no larger than the screen, which full screen draws anyway: what more the GL
-  // can draw is known only once the window's context exists, and a frame it cannot draw
-  // may crash the driver.
-  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  // A window larger than the screen is created as the standard one: whether the GL can
+  // draw it is known only once the window's context exists, and a frame it cannot draw
+  // may crash the driver. Full screen is drawn anyway.
+  bool largerThanTheScreen =
+      asked.width > glutGet(GLUT_SCREEN_WIDTH) || asked.height > glutGet(GLUT_SCREEN_HEIGHT);
+  const WindowPlace& created = largerThanTheScreen ? standardWindowPlace : asked;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(screenWidth > 0 ? std::min(asked.width, screenWidth) : asked.width,
-                     screenHeight > 0 ? std::min(asked.height, screenHeight) : asked.height);
-  glutInitWindowPosition(asked.x, asked.y);
+  glutInitWindowSize(created.width, created.height);
+  glutInitWindowPosition(created.x, created.y);
   glutCreateWindow("");
   int largestWidth = 0, largestHeight = 0;
   largestDrawableSize(&largestWidth, &largestHeight);
