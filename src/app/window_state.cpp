@@ -15,6 +15,9 @@ bool isFullScreen(const WindowLook& look) {
   return keptAsAState(look) ? look.fullScreenState : coversScreen(look);
 }
 
+// At rest in a state, or about to be asked for one: no change under way.
+bool changing(Phase phase) { return phase != Phase::settled && phase != Phase::unsure; }
+
 bool sameLook(const WindowLook& a, const WindowLook& b) {
   return a.clientX == b.clientX && a.clientY == b.clientY && a.width == b.width && a.height == b.height &&
          a.decorationLeft == b.decorationLeft && a.decorationTop == b.decorationTop &&
@@ -28,8 +31,8 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   asked = false;
   presses = 0;
   window = {x, y, width, height};
+  leftAt = {0, 0, 0, 0};
   trusted = true;
-  managerRestores = false;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   request = {0, 0, 0, 0};
   previous = beforeRequest = WindowLook{};
@@ -37,26 +40,29 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
 
 void WindowState::toggle() { ++presses; }
 
-bool WindowState::busy() const {
-  return presses > 0 || (phase_ != Phase::settled && phase_ != Phase::unsure);
-}
+bool WindowState::busy() const { return presses > 0 || changing(phase_); }
 
 // F11 only counts a press; the change is made here, once the window has landed from the
 // last one (or that has taken too long). A manager handed contradictory requests faster
 // than it can apply them may leave the window half-changed, so a burst of presses is
 // collapsed into the changes the window can follow. A change that ends on a look hands
-// what waits to the phase it ends in, on the same look.
+// what waits to the phase it ends in, on the same look: at most phaseChangesPerLook
+// steps, the last of which makes a request or changes nothing.
 WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
   if (!sameLook(look, previous)) {
     previous = look;
     unchangedSinceMs = nowMs;
   }
-  for (;;) {
+  for (int change = 0; change < phaseChangesPerLook; ++change) {
+    Phase before = phase_;
     Step step = this->step(look, nowMs);
-    bool moved = step.next != phase_;
     phase_ = step.next;
-    if (step.request.kind != WindowRequest::Kind::none || !moved) return step.request;
+    // Given up on or finished while the program was putting the window somewhere.
+    if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_))
+      leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width, look.height};
+    if (step.request.kind != WindowRequest::Kind::none || phase_ == before) return step.request;
   }
+  return {WindowRequest::Kind::none, 0, 0, 0, 0};
 }
 
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
@@ -73,6 +79,10 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // program comes to see it.
       if (!keptAsAState(look) && atRequest(look)) return {Phase::settled, {}};
       return keepWaiting(nowMs);
+    case Phase::handingBack:
+      // Out of full screen and at rest: where the manager put the window is its place.
+      if (!inStateAsked(look) || !atRest(look, nowMs)) return keepWaiting(nowMs);
+      return finish(nowMs);
     case Phase::landing:
     case Phase::placing:
     case Phase::correcting:
@@ -84,7 +94,8 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
 // The state may have been changed from outside, by the manager's own key say: once the
 // window is known to be at rest, a press goes to the other state of what it really is.
 // After a change given up on it goes to the other state of what was asked, so that a
-// burst keeps its parity.
+// burst keeps its parity. Only a place the program did not put the window at, nor was
+// putting it at, is the user's to go back to.
 WindowState::Step WindowState::takePresses(const WindowLook& look, long long nowMs) {
   bool wanted = phase_ == Phase::starting || asked;
   bool windowIsTheUsers = !asked;
@@ -96,18 +107,21 @@ WindowState::Step WindowState::takePresses(const WindowLook& look, long long now
     restoredByManager = really && !asked;
     // Taken out of full screen by the manager, the window is where the user found it;
     // made full screen by us and no longer covering a screen that has grown, it is not.
-    windowIsTheUsers = !asked || keptAsAState(look);
+    Frame frame = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
+                   look.height};
+    bool putThereByUs = frame.x == leftAt.x && frame.y == leftAt.y && frame.width == leftAt.width &&
+                        frame.height == leftAt.height;
+    windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs;
     wanted = asked = really;
   }
   if (presses % 2 == 1) wanted = !wanted;
   presses = 0;
   if (wanted == asked) return {phase_ == Phase::starting ? Phase::settled : phase_, {}};
-  managerRestores = restoredByManager && !wanted;
-  return beginChange(wanted, windowIsTheUsers, look, nowMs);
+  return beginChange(wanted, windowIsTheUsers, restoredByManager && !wanted, look, nowMs);
 }
 
-WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look,
-                                           long long nowMs) {
+WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces,
+                                           const WindowLook& look, long long nowMs) {
   // Leaving a window the user may have moved or sized: that is where it goes back to.
   if (fullScreen && phase_ == Phase::settled && windowIsTheUsers && !isFullScreen(look) &&
       !coversScreen(look))
@@ -116,12 +130,14 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
   trusted = phase_ != Phase::unsure;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   beforeRequest = look;
-  // A manager or toolkit that keeps full screen also restores the window; the result is checked.
+  // A manager or toolkit that keeps full screen also restores the window; the result is
+  // checked, unless where it restores is the place.
+  Phase next = managerPlaces ? Phase::handingBack : Phase::asking;
   if (keptAsAState(look)) {
     auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
-    return {Phase::asking, {kind, 0, 0, 0, 0}};
+    return {next, {kind, 0, 0, 0, 0}};
   }
-  return place(Phase::asking, target(look), look, nowMs);
+  return place(next, target(look), look, nowMs);
 }
 
 // In the state asked once and out of it again: changed from outside while the place was
@@ -149,7 +165,7 @@ WindowState::Step WindowState::keepWaiting(long long nowMs) const {
 // was asked does not move a client already there at all. Where the window is after that
 // is the manager's choice, a tile say, and is not fought.
 WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
-  bool done = onTarget(look) || (!asked && managerRestores) || (asked && keptAsAState(look)) ||
+  bool done = onTarget(look) || (asked && keptAsAState(look)) ||
               phase_ == Phase::correcting || (phase_ == Phase::placing && !look.placementMayMiss);
   if (done) return finish(nowMs);
   Frame wanted = target(look);

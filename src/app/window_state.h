@@ -17,6 +17,7 @@ enum class Phase {
   settled,     // at rest in the state asked or one set from outside; a look tells which
   unsure,      // a change was given up on while the window still moved: it may yet land
   asking,      // a state is asked for, and the window not yet seen in it
+  handingBack, // asked out of a full screen entered from outside: where the manager restores is the place
   landing,     // seen in the state asked, not yet at rest; no position asked yet
   placing,     // asked to its place once, not yet at rest there
   correcting,  // asked once more, offset by how the request was misread; where it lands is final
@@ -34,6 +35,10 @@ class WindowState {
   WindowRequest update(const WindowLook& look, long long nowMs);
   Phase phase() const { return phase_; }
 
+  // The most phase changes one look can make: a change under way ends, the presses that
+  // waited for it are taken, and the change they ask for is begun.
+  static constexpr int phaseChangesPerLook = 3;
+
  private:
   struct Step {
     Phase next;
@@ -44,7 +49,8 @@ class WindowState {
   };
   Step step(const WindowLook& look, long long nowMs);
   Step takePresses(const WindowLook& look, long long nowMs);
-  Step beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look, long long nowMs);
+  Step beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces, const WindowLook& look,
+                   long long nowMs);
   Step waitForLanding(const WindowLook& look, long long nowMs);
   Step verify(const WindowLook& look, long long nowMs);
   Step keepWaiting(long long nowMs) const;
@@ -60,10 +66,12 @@ class WindowState {
   bool asked;    // the state last asked for; at rest, also the one the user wants
   int presses;   // F11 presses not yet taken into account
   Frame window;  // frame origin, decoration included, and client size to go back to
+  // Where the program's last change left the window: the window there is not the user's
+  // to go back to, since the program put it there, or was putting it there.
+  Frame leftAt;
 
   // The change under way.
-  bool trusted;         // begun with no earlier request possibly still under way
-  bool managerRestores; // leaving a full screen entered from outside: the place is the manager's
+  bool trusted;  // begun with no earlier request possibly still under way
   long long changeStartMs;
   Frame request;             // the last place asked for
   WindowLook beforeRequest;  // the look when the last request was made, and when

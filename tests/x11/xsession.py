@@ -19,6 +19,11 @@ FULL_SCREEN = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 PROGRAM = os.path.abspath(os.environ.get("TUMBLE_PROGRAM", "build/tumble"))
 SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
+# A library preloaded into the program, if any: the slow-frame mode's, which makes every
+# buffer swap take 250 ms longer, as a frame takes under emulation.
+PRELOAD = os.environ.get("TUMBLE_PRELOAD") or None
+# How much longer each frame takes then; a frame on the screen may be that much older.
+SLOW_FRAME_MS = int(os.environ.get("TUMBLE_SLOW_SWAP_MS", "250")) if PRELOAD else 0
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
@@ -191,6 +196,8 @@ class XSession:
 
     def launch(self, program, *args, cwd=None, extra_env=None):
         env = dict(self.env, **(extra_env or {}))
+        if PRELOAD and program == PROGRAM:
+            env["LD_PRELOAD"] = " ".join(filter(None, [PRELOAD, env.get("LD_PRELOAD")]))
         return subprocess.Popen([program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
