@@ -155,8 +155,8 @@ void printUsage(FILE* out) {
       "  -h, --help         print this text and exit\n"
       "  --version          print the version and exit\n"
       "Any other argument is ignored.\n",
-      TUMBLE_SAMPLES_PLACE, initialWindowWidth, initialWindowHeight, initialWindowX, initialWindowY, geometryLimit,
-      geometryLimit);
+      TUMBLE_SAMPLES_PLACE, initialWindowWidth, initialWindowHeight, initialWindowX, initialWindowY,
+      geometryLimit, geometryLimit);
 }
 
 void printVersion(FILE* out) { std::fputs("tumble " TUMBLE_VERSION "\n", out); }

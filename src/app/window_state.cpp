@@ -59,7 +59,8 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     phase_ = step.next;
     // Given up on or finished while the program was putting the window somewhere.
     if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_))
-      leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width, look.height};
+      leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
+                look.height};
     if (step.request.kind != WindowRequest::Kind::none || phase_ == before) return step.request;
   }
   return {WindowRequest::Kind::none, 0, 0, 0, 0};
@@ -165,15 +166,15 @@ WindowState::Step WindowState::keepWaiting(long long nowMs) const {
 // was asked does not move a client already there at all. Where the window is after that
 // is the manager's choice, a tile say, and is not fought.
 WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
-  bool done = onTarget(look) || (asked && keptAsAState(look)) ||
-              phase_ == Phase::correcting || (phase_ == Phase::placing && !look.placementMayMiss);
+  bool done = onTarget(look) || (asked && keptAsAState(look)) || phase_ == Phase::correcting ||
+              (phase_ == Phase::placing && !look.placementMayMiss);
   if (done) return finish(nowMs);
   Frame wanted = target(look);
   if (phase_ == Phase::landing) return place(Phase::placing, wanted, look, nowMs);
   int missedX = wanted.x - (look.clientX - look.decorationLeft);
   int missedY = wanted.y - (look.clientY - look.decorationTop);
-  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height}, look,
-               nowMs);
+  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height},
+               look, nowMs);
 }
 
 // After a change given up on, a look tells the real state only once it holds still.

@@ -13,14 +13,14 @@ struct WindowRequest {
 };
 
 enum class Phase {
-  starting,    // just created, to go full screen
-  settled,     // at rest in the state asked or one set from outside; a look tells which
-  unsure,      // a change was given up on while the window still moved: it may yet land
-  asking,      // a state is asked for, and the window not yet seen in it
-  handingBack, // asked out of a full screen entered from outside: where the manager restores is the place
-  landing,     // seen in the state asked, not yet at rest; no position asked yet
-  placing,     // asked to its place once, not yet at rest there
-  correcting,  // asked once more, offset by how the request was misread; where it lands is final
+  starting,     // just created, to go full screen
+  settled,      // at rest in the state asked or one set from outside; a look tells which
+  unsure,       // a change was given up on while the window still moved: it may yet land
+  asking,       // a state is asked for, and the window not yet seen in it
+  handingBack,  // asked out of a full screen set from outside: the manager's restore is the place
+  landing,      // seen in the state asked, not yet at rest; no position asked yet
+  placing,      // asked to its place once, not yet at rest there
+  correcting,   // asked once more, offset by how the request was misread; where it lands is final
 };
 
 class WindowState {

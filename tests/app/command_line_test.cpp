@@ -99,7 +99,7 @@ TEST(CommandLine, AGeometryReadSaysNothing) {
 
 TEST(Geometry, FormsAsX11ReadsThem) {
   constexpr GeometryRead read = GeometryRead::read, malformed = GeometryRead::malformed,
-                        outOfRange = GeometryRead::outOfRange;
+                         outOfRange = GeometryRead::outOfRange;
   struct Case {
     const char* text;
     GeometryRead outcome;

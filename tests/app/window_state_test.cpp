@@ -14,11 +14,13 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
-  return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true};
+  return {
+      x + decorationLeft, y + decorationTop,     width, height, decorationLeft, decorationTop, screenWidth,
+      screenHeight,       FullScreenBy::manager, false, true};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true};
+  return {0,    0,   screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager,
+          true, true};
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
@@ -32,7 +34,8 @@ WindowLook onScreen(WindowLook look, int width, int height) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false};
+    return {0,    0,    screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit,
+            true, false};
   return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false};
 }
 
@@ -40,7 +43,8 @@ WindowLook toolkit(int x, int y, bool fullScreen = false) {
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false};
+    return {0,    0,    screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager,
+            true, false};
   return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false};
 }
 
@@ -48,7 +52,9 @@ using Kind = WindowRequest::Kind;
 const WindowRequest nothing{Kind::none, 0, 0, 0, 0};
 const WindowRequest enter{Kind::enterFullScreen, 0, 0, 0, 0};
 const WindowRequest leave{Kind::leaveFullScreen, 0, 0, 0, 0};
-WindowRequest place(int x, int y, int width = 640, int height = 480) { return {Kind::place, x, y, width, height}; }
+WindowRequest place(int x, int y, int width = 640, int height = 480) {
+  return {Kind::place, x, y, width, height};
+}
 
 // One transition: `afterMs` after the previous row (or the start) and after `presses`
 // F11 presses, the window is seen once as `look`; then the phase is `next` and the request
@@ -70,14 +76,22 @@ std::ostream& operator<<(std::ostream& out, const Situation& situation) { return
 
 const char* name(Phase phase) {
   switch (phase) {
-    case Phase::starting: return "starting";
-    case Phase::settled: return "settled";
-    case Phase::unsure: return "unsure";
-    case Phase::asking: return "asking";
-    case Phase::handingBack: return "handingBack";
-    case Phase::landing: return "landing";
-    case Phase::placing: return "placing";
-    case Phase::correcting: return "correcting";
+    case Phase::starting:
+      return "starting";
+    case Phase::settled:
+      return "settled";
+    case Phase::unsure:
+      return "unsure";
+    case Phase::asking:
+      return "asking";
+    case Phase::handingBack:
+      return "handingBack";
+    case Phase::landing:
+      return "landing";
+    case Phase::placing:
+      return "placing";
+    case Phase::correcting:
+      return "correcting";
   }
   return "?";
 }
