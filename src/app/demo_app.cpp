@@ -75,7 +75,9 @@ bool DemoApp::init(const WindowPlace& asked) {
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
   // it yet, so what it reports now can be off by the decoration.
-  window.start(place.x, place.y, place.width, place.height, elapsedMilliseconds());
+  drawing = false;
+  createdMs = elapsedMilliseconds();
+  window.start(place.x, place.y, place.width, place.height, createdMs);
   followWindow();
   return drawable;
 }
@@ -119,12 +121,13 @@ void DemoApp::drawScene() {
 }
 
 void DemoApp::display() {
+  if (!drawing) return;
   drawScene();
   glutSwapBuffers();
 }
 
 void DemoApp::tick() {
-  if (window.busy()) followWindow();
+  if (window.busy() || !drawing) followWindow();
   display();
 }
 
@@ -138,7 +141,12 @@ void DemoApp::special(int key, int, int) {
 
 // Looks at the window and makes the request the window state decides on, if any.
 void DemoApp::followWindow() {
-  WindowRequest request = window.update(lookAtWindow(), elapsedMilliseconds());
+  WindowLook look = lookAtWindow();
+  long long nowMs = elapsedMilliseconds();
+  WindowRequest request = window.update(look, nowMs);
+  // Also once the first change is over, however it ended.
+  if (!drawing)
+    drawing = coversScreen(look) || !window.busy() || nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
   switch (request.kind) {
     case WindowRequest::Kind::none:
       break;

@@ -26,7 +26,16 @@ class DemoApp {
 
  private:
   void followWindow();
+
+  // Nothing is swapped until the window is first seen full screen, so the first frame
+  // shown is a full-screen one: not a flash of a small window.
+  bool drawing;
+  long long createdMs;
 };
+
+// How long the first frame waits for a window system that may never make the window
+// full screen (a browser refuses it unless the user asked).
+constexpr long long firstFrameWaitsForFullScreenMs = 500;
 
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
 constexpr long long millisecondsPerTurn = 21600;

@@ -1,13 +1,13 @@
 // The window's full-screen state, one step of the machine a look; see window_state.h.
 #include "app/window_state.h"
 
-namespace {
-
 // Also a window larger than a screen that has just been made smaller.
 bool coversScreen(const WindowLook& look) {
   return look.clientX <= 0 && look.clientY <= 0 && look.clientX + look.width >= look.screenWidth &&
          look.clientY + look.height >= look.screenHeight;
 }
+
+namespace {
 
 bool keptAsAState(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
 
@@ -32,6 +32,7 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   presses = 0;
   window = {x, y, width, height};
   leftAt = {0, 0, 0, 0};
+  misread = {0, 0};
   trusted = true;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   request = {0, 0, 0, 0};
@@ -138,7 +139,7 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
     auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
     return {next, {kind, 0, 0, 0, 0}};
   }
-  return place(next, target(look), look, nowMs);
+  return place(next, offsetAsMisread(target(look)), look, nowMs);
 }
 
 // In the state asked once and out of it again: changed from outside while the place was
@@ -164,13 +165,19 @@ WindowState::Step WindowState::keepWaiting(long long nowMs) const {
 // without the X border, as the client's corner rather than the frame's), it is asked
 // once more, offset by what was missed: a manager that puts the client where the frame
 // was asked does not move a client already there at all. Where the window is after that
-// is the manager's choice, a tile say, and is not fought.
+// is the manager's choice, a tile say, and is not fought. The offset that came right is
+// the one asked with from then on.
 WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
   bool done = onTarget(look) || (asked && keptAsAState(look)) || phase_ == Phase::correcting ||
               (phase_ == Phase::placing && !look.placementMayMiss);
-  if (done) return finish(nowMs);
   Frame wanted = target(look);
-  if (phase_ == Phase::landing) return place(Phase::placing, wanted, look, nowMs);
+  if (done) {
+    // However a request that came right had to be offset, so is the next one made.
+    if (onTarget(look) && (phase_ == Phase::placing || phase_ == Phase::correcting))
+      misread = {request.x - wanted.x, request.y - wanted.y};
+    return finish(nowMs);
+  }
+  if (phase_ == Phase::landing) return place(Phase::placing, offsetAsMisread(wanted), look, nowMs);
   int missedX = wanted.x - (look.clientX - look.decorationLeft);
   int missedY = wanted.y - (look.clientY - look.decorationTop);
   return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height},
@@ -188,6 +195,10 @@ WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& 
   beforeRequest = look;
   requestMs = nowMs;
   return {next, {WindowRequest::Kind::place, frame.x, frame.y, frame.width, frame.height}};
+}
+
+WindowState::Frame WindowState::offsetAsMisread(Frame frame) const {
+  return {frame.x + misread.x, frame.y + misread.y, frame.width, frame.height};
 }
 
 // Where the frame should be and how large the client area, for the state asked.

@@ -57,6 +57,7 @@ class WindowState {
   Step finish(long long nowMs) const;
   Step place(Phase next, Frame frame, const WindowLook& look, long long nowMs);
   Frame target(const WindowLook& look) const;
+  Frame offsetAsMisread(Frame frame) const;
   bool onTarget(const WindowLook& look) const;
   bool atRequest(const WindowLook& look) const;
   bool inStateAsked(const WindowLook& look) const;
@@ -70,6 +71,12 @@ class WindowState {
   // to go back to, since the program put it there, or was putting it there.
   Frame leftAt;
 
+  // How the window system misreads a position request: the offset that made the last
+  // one come right, which the next one is asked with.
+  struct Offset {
+    int x, y;
+  } misread;
+
   // The change under way.
   bool trusted;  // begun with no earlier request possibly still under way
   long long changeStartMs;
@@ -80,6 +87,9 @@ class WindowState {
   WindowLook previous;  // the last look, and since when it has not changed
   long long unchangedSinceMs;
 };
+
+// Whether the window covers the whole screen, as a full-screen window does.
+bool coversScreen(const WindowLook& look);
 
 // How long a change may take while a press waits, before the next one is asked regardless.
 constexpr long long pressWaitsForChangeMs = 500;

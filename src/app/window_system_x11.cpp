@@ -213,6 +213,23 @@ void requestFullScreenState(bool fullScreen) {
   XFlush(display);
 }
 
+// A manager that keeps full screen reads the state from the property as it takes the
+// window in; where the program covers the screen itself, the window is given the
+// screen's size before anything is shown. Leaving full screen is the window state's
+// business, which knows where the window was asked to be.
+void prepareFullScreenMap(Display* display, Window window) {
+  IgnoreXErrors guard(display);
+  if (managerFacts(display).keepsFullScreen) {
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    return;
+  }
+  Screen* screen = DefaultScreenOfDisplay(display);
+  XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(WidthOfScreen(screen)),
+                    static_cast<unsigned>(HeightOfScreen(screen)));
+}
+
 // Through the toolkit, which keeps its own idea of the window's place and size, except
 // the place under a manager that would drop it.
 void placeWindow(int x, int y, int width, int height) {

@@ -1,5 +1,6 @@
 // Ways round the toolkit and X11 window managers, linked into the program alone: the
-// window named at its first map, and a window placed by mapping it again (weston).
+// window named and made full screen at its first map, and a window placed by mapping it
+// again (weston).
 #include "app/x11_workarounds.h"
 
 #include <X11/Xutil.h>
@@ -10,13 +11,15 @@
 // never applied to a class set later). So the program has an XMapWindow of its own,
 // which the dynamic linker finds before Xlib's: it names the window, then maps it with
 // Xlib's. The properties stay on the window, so it is named at its first map only: under
-// weston every placement maps it again.
+// weston every placement maps it again. The program starts full screen, so the window is
+// made ready to be mapped full screen there too.
 extern "C" int XMapWindow(Display* display, Window window) {
   using MapWindow = int (*)(Display*, Window);
   static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
   static Window named = None;
   if (window != named) {
     identifyWindow(display, window);
+    prepareFullScreenMap(display, window);
     named = window;
   }
   // Without Xlib's own (a static Xlib, say), XMapRaised maps the window as well.

@@ -7,6 +7,10 @@
 // Names the window for the desktop: class, process, machine and icon (desktop_x11.cpp).
 void identifyWindow(Display* display, Window window);
 
+// Readies the window, not yet mapped, to be shown full screen from its first frame
+// (window_system_x11.cpp).
+void prepareFullScreenMap(Display* display, Window window);
+
 // Places the window under a manager that reads a position only as it maps a window;
 // set where x11_workarounds.cpp is linked, null elsewhere (a test binary).
 extern void (*placeByMappingAgain)(Display* display, Window window, int x, int y, int width, int height);

@@ -14,13 +14,11 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
-  return {
-      x + decorationLeft, y + decorationTop,     width, height, decorationLeft, decorationTop, screenWidth,
-      screenHeight,       FullScreenBy::manager, false, true};
+  return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
+          screenWidth, screenHeight, FullScreenBy::manager, false, true};
 }
 WindowLook managedFullScreen() {
-  return {0,    0,   screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager,
-          true, true};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true};
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
@@ -34,8 +32,7 @@ WindowLook onScreen(WindowLook look, int width, int height) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0,    0,    screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit,
-            true, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false};
   return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false};
 }
 
@@ -43,8 +40,7 @@ WindowLook toolkit(int x, int y, bool fullScreen = false) {
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0,    0,    screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager,
-            true, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false};
   return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false};
 }
 
@@ -143,6 +139,19 @@ const Situation situations[] = {
                    {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
                    {10, 0, managed(68, 68), Phase::placing, nothing},
                    {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"weston the second time: asked at once with the offset that came right the first time",
+     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
+                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, managed(68, 68), Phase::placing, nothing},
+                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing},
+                   {10, 1, managed(100, 100), Phase::asking, enter},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::asking, leave},
+                   // weston restores 32 px up and left of where the window was.
+                   {10, 0, managed(68, 68), Phase::landing, nothing},
+                   {250, 0, managed(68, 68), Phase::placing, place(132, 132)},
                    {10, 0, managed(100, 100), Phase::settled, nothing}})},
     {"weston: a press while its miss is being corrected keeps the place the window was going to",
      afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},

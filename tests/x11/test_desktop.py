@@ -87,6 +87,21 @@ class DesktopTest(SessionTestCase):
                 self.x.key(window, "Escape")
                 self.expect_ends_silently()
 
+    @unittest.skipUnless(os.environ.get("TUMBLE_SWAP_LOG_LIBRARY"), "needs the swap log library")
+    def test_no_frame_smaller_than_the_screen_is_shown_before_the_first_full_screen_one(self):
+        log = os.path.join(self.x.home, "swaps")
+        self.program = self.x.launch(PROGRAM, cwd=SAMPLES, extra_env={
+            "LD_PRELOAD": os.environ["TUMBLE_SWAP_LOG_LIBRARY"], "TUMBLE_SWAP_LOG": log})
+        self.addCleanup(end, self.program)
+        full_screen = f"{FULL_SCREEN[2]}x{FULL_SCREEN[3]}"
+
+        def swaps():
+            with open(log) if os.path.exists(log) else open(os.devnull) as f:
+                return f.read().split()
+        self.assertTrue(wait_for(lambda: full_screen in swaps(), timeout=10),
+                        f"no full-screen frame swapped: {swaps()[:10]}")
+        self.assertEqual(swaps()[0], full_screen, f"frames swapped first: {swaps()[:10]}")
+
     def test_refused_geometry_is_named_in_one_line_and_the_standard_window_used(self):
         # Not of the form; out of X11's range; larger than the GL draws (llvmpipe: 16384),
         # which crashed the driver at the first frame; no value at all.
