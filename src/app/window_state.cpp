@@ -229,7 +229,9 @@ bool WindowState::inStateAsked(const WindowLook& look) const {
 // Where the window is now is the manager's answer once it has stopped moving; a request
 // it leaves unanswered is given a while longer.
 bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
-  if (onTarget(look) || (asked && keptAsAState(look))) return true;
+  // Put back by the manager, a window may yet be framed anew: its place is known once it
+  // holds still (metacity frames a window that was mapped full screen only as it leaves).
+  if ((onTarget(look) && phase_ != Phase::landing) || (asked && keptAsAState(look))) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
   return nowMs - unchangedSinceMs >= windowQuietMs;
 }

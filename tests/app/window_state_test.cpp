@@ -24,6 +24,12 @@ WindowLook managedFullScreen() {
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
   return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true};
 }
+// The same client area in a frame of another size: the frame's corner moves.
+WindowLook framed(WindowLook look, int left, int top) {
+  look.decorationLeft = left;
+  look.decorationTop = top;
+  return look;
+}
 WindowLook onScreen(WindowLook look, int width, int height) {
   look.screenWidth = width;
   look.screenHeight = height;
@@ -115,8 +121,15 @@ const Situation situations[] = {
      {{10, 0, createdUnderAManager, Phase::asking, enter}}},
     {"with no manager the program covers the screen itself at start",
      {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)}}},
-    {"openbox, fluxbox, xfwm4, metacity and floating i3 restore the window exactly: left alone",
-     afterLeaving({{10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"openbox, fluxbox, xfwm4 and floating i3 restore the window exactly: left alone once it holds still",
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"metacity frames a window mapped full screen only as it leaves: placed once framed",
+     // The client at 100,100: no frame around it at first, then a title 37 px high.
+     afterLeaving({{10, 0, framed(managed(98, 80), 0, 0), Phase::landing, nothing},
+                   {10, 0, framed(managed(98, 80), 0, 37), Phase::landing, nothing},
+                   {250, 0, framed(managed(98, 80), 0, 37), Phase::placing, place(100, 100)},
+                   {10, 0, framed(managed(98, 117), 0, 37), Phase::settled, nothing}})},
     {"a manager that restores elsewhere and takes the request as the frame's corner",
      afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
                    {250, 0, managed(74, 95), Phase::placing, place(100, 100)},
@@ -205,12 +218,14 @@ const Situation situations[] = {
       {10, 1, managed(100, 100), Phase::asking, enter},
       {10, 0, managedFullScreen(), Phase::settled, nothing}}},
     {"full screen entered from outside: one press leaves it, to where the manager restores",
-     afterLeaving({{10, 0, managed(100, 100), Phase::settled, nothing},
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing},
                    {10, 1, managedFullScreen(), Phase::handingBack, leave},
                    {10, 0, managed(300, 200), Phase::handingBack, nothing},
                    {250, 0, managed(300, 200), Phase::settled, nothing}})},
     {"a window the user moved and sized comes back there",
-     afterLeaving({{10, 0, managed(100, 100), Phase::settled, nothing},
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing},
                    {10, 1, managed(300, 200, 500, 360), Phase::asking, enter},
                    {10, 0, managedFullScreen(), Phase::settled, nothing},
                    {10, 1, managedFullScreen(), Phase::asking, leave},
@@ -218,9 +233,10 @@ const Situation situations[] = {
                    {250, 0, managed(40, 40), Phase::placing, place(300, 200, 500, 360)}})},
     {"presses during a change wait for it, and collapse into the changes the window can follow",
      afterLeaving({{10, 3, managedFullScreen(), Phase::asking, nothing},
-                   // Four presses in all from full screen is full screen: one look lands
-                   // the change, settles it, and begins the next.
-                   {10, 0, managed(100, 100), Phase::asking, enter},
+                   {10, 0, managed(100, 100), Phase::landing, nothing},
+                   // Four presses in all from full screen is full screen: one look settles
+                   // the change and begins the next.
+                   {250, 0, managed(100, 100), Phase::asking, enter},
                    // Two presses while that change is under way cancel out.
                    {10, 2, managed(100, 100), Phase::asking, nothing},
                    {10, 0, managedFullScreen(), Phase::settled, nothing}})},
@@ -234,8 +250,10 @@ const Situation situations[] = {
       {1500, 0, managed(101, 100), Phase::asking, nothing},
       {1500, 0, managed(100, 100), Phase::unsure, nothing},
       {10, 1, managed(101, 100), Phase::asking, leave},
-      // Out of full screen and on its place, yet the request given up on may still land.
-      {10, 0, managed(100, 100), Phase::unsure, nothing}}},
+      {10, 0, managed(100, 100), Phase::landing, nothing},
+      // Out of full screen and at rest on its place, yet the request given up on may
+      // still land.
+      {250, 0, managed(100, 100), Phase::unsure, nothing}}},
     {"a browser refuses full screen asked at start: given up on, and the first F11 asks again",
      {{10, 0, page(), Phase::asking, enter},
       {2990, 0, page(), Phase::asking, nothing},
@@ -244,7 +262,8 @@ const Situation situations[] = {
       {10, 0, page(true), Phase::settled, nothing},
       // Left, the canvas is where it was when full screen was entered: nothing to place.
       {10, 1, page(true), Phase::asking, leave},
-      {10, 0, page(), Phase::settled, nothing}}},
+      {10, 0, page(), Phase::landing, nothing},
+      {250, 0, page(), Phase::settled, nothing}}},
     {"with no manager a screen made larger is covered anew, and left for the created window",
      {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)},
       {10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
