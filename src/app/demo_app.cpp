@@ -98,7 +98,9 @@ void DemoApp::reshape(int width, int height) {
     glOrtho(-a, a, -1, 1, -2, 2);
   }
   glMatrixMode(GL_MODELVIEW);
-  display();
+  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
+  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
+  glutPostRedisplay();
 }
 
 void DemoApp::drawScene() {

@@ -15,6 +15,8 @@ bool isFullScreen(const WindowLook& look) {
   return keptAsAState(look) ? look.fullScreenState : coversScreen(look);
 }
 
+bool ofSize(const WindowLook& look, int width, int height) { return look.width == width && look.height == height; }
+
 // At rest in a state, or about to be asked for one: no change under way.
 bool changing(Phase phase) { return phase != Phase::settled && phase != Phase::unsure; }
 
@@ -58,8 +60,10 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     Phase before = phase_;
     Step step = this->step(look, nowMs);
     phase_ = step.next;
-    // Given up on or finished while the program was putting the window somewhere.
-    if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_))
+    // Given up on or finished while the program was putting the window somewhere, at the
+    // size it asked for.
+    bool askedSize = ofSize(look, request.width, request.height);
+    if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_) && askedSize)
       leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
                 look.height};
     if (step.request.kind != WindowRequest::Kind::none || phase_ == before) return step.request;
@@ -147,6 +151,12 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
 // on, whose request the manager may still be carrying out.
 WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long nowMs) {
   if (!inStateAsked(look)) return trusted ? Step{Phase::settled, {}} : keepWaiting(nowMs);
+  // Sized as neither the program asked nor it was before: the user has taken the window
+  // over, however soon after the request the program looks.
+  bool sizedByOthers = (phase_ == Phase::placing || phase_ == Phase::correcting) &&
+                       !ofSize(look, request.width, request.height) &&
+                       !ofSize(look, beforeRequest.width, beforeRequest.height);
+  if (sizedByOthers) return finish(nowMs);
   if (!atRest(look, nowMs)) return keepWaiting(nowMs);
   return verify(look, nowMs);
 }
