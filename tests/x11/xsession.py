@@ -21,7 +21,7 @@ SAMPLES = os.path.abspath(os.environ.get("TUMBLE_SAMPLES", "build"))
 WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 # A library preloaded into the program, if any: the slow-frame mode's, which makes every
 # buffer swap take 250 ms longer, as a frame takes under emulation.
-PRELOAD = os.environ.get("TUMBLE_PRELOAD") or None
+PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
 # How much longer each frame takes then; a frame on the screen may be that much older.
 SLOW_FRAME_MS = int(os.environ.get("TUMBLE_SLOW_SWAP_MS", "250")) if PRELOAD else 0
 
