@@ -151,13 +151,12 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
 // on, whose request the manager may still be carrying out.
 WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long nowMs) {
   if (!inStateAsked(look)) return trusted ? Step{Phase::settled, {}} : keepWaiting(nowMs);
-  // Sized as neither the program asked nor it was before, or put back at another size
-  // than it had: the user has taken the window over, however soon the program looks.
-  Frame wanted = target(look);
-  bool sizedByOthers = phase_ == Phase::landing
-                           ? !asked && !ofSize(look, wanted.width, wanted.height)
-                           : !ofSize(look, request.width, request.height) &&
-                                 !ofSize(look, beforeRequest.width, beforeRequest.height);
+  // Sized as neither the program asked nor it was before: the user has taken the window
+  // over, however soon after the request the program looks. (A manager may put a window
+  // back at another size of its own: i3 takes its border off a floating one.)
+  bool sizedByOthers = (phase_ == Phase::placing || phase_ == Phase::correcting) &&
+                       !ofSize(look, request.width, request.height) &&
+                       !ofSize(look, beforeRequest.width, beforeRequest.height);
   if (sizedByOthers) return finish(nowMs);
   if (!atRest(look, nowMs)) return keepWaiting(nowMs);
   return verify(look, nowMs);
