@@ -78,9 +78,5 @@ elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "glut")
 else()
   message(FATAL_ERROR "TUMBLE_WINDOW_SYSTEM is ${TUMBLE_WINDOW_SYSTEM}; it must be x11, win32 or glut")
 endif()
-# How the program presents itself to the desktop follows the same choice. On X11 it
-# looks up Xlib's own XMapWindow with dlsym.
+# How the program presents itself to the desktop follows the same choice.
 set(TUMBLE_DESKTOP_SOURCE src/platform/${TUMBLE_WINDOW_SYSTEM}/desktop_${TUMBLE_WINDOW_SYSTEM}.cpp)
-if(TUMBLE_WINDOW_SYSTEM STREQUAL "x11")
-  set(TUMBLE_DESKTOP_LIBS ${CMAKE_DL_LIBS})
-endif()

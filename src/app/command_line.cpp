@@ -1,27 +1,23 @@
 // The command line, read before the toolkit opens any display.
 #include "app/command_line.h"
 
-#include "app/demo_app.h"
 #include "app/program_info.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace {
 
-// X11's largest window side and offset.
-constexpr long geometryLimit = 32767;
-
 bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
 
-// Reads digits at *text into *value, at most geometryLimit; false if there are none.
+// Reads digits at *text into *value; false if there are none. A number beyond
+// geometryLimit is read as geometryLimit + 1, however many digits it has.
 bool readNumber(const char** text, int* value) {
   if (!std::isdigit(static_cast<unsigned char>(**text))) return false;
   long number = 0;
-  for (; std::isdigit(static_cast<unsigned char>(**text)); ++*text) {
-    number = number * 10 + (**text - '0');
-    if (number > geometryLimit) return false;
-  }
+  for (; std::isdigit(static_cast<unsigned char>(**text)); ++*text)
+    number = std::min(number * 10 + (**text - '0'), geometryLimit + 1L);
   *value = static_cast<int>(number);
   return true;
 }
@@ -32,6 +28,12 @@ bool readOffset(const char** text, int* value, bool* fromEnd) {
   *fromEnd = **text == '-';
   ++*text;
   return readNumber(text, value);
+}
+
+bool inRange(const GeometryOption& geometry) {
+  bool sizeFits = !geometry.hasSize || (geometry.width >= 1 && geometry.width <= geometryLimit &&
+                                        geometry.height >= 1 && geometry.height <= geometryLimit);
+  return sizeFits && geometry.x <= geometryLimit && geometry.y <= geometryLimit;
 }
 
 }  // namespace
@@ -49,16 +51,18 @@ CommandLine readCommandLine(int* argc, char** argv) {
       line.iconic = true;
       continue;
     }
-    // Without a value it stays for the toolkit, which says what is missing.
-    if (is(argument, "-geometry") && i + 1 < *argc) {
-      GeometryOption geometry;
-      if (parseGeometry(argv[i + 1], &geometry)) {
-        line.geometry = geometry;
-        line.unreadGeometry = nullptr;
+    // Taken even without a value: the toolkit would end the program for it.
+    if (is(argument, "-geometry")) {
+      const char* value = i + 1 < *argc ? argv[++i] : nullptr;
+      GeometryRead read = value ? parseGeometry(value, &line.geometry) : GeometryRead::missing;
+      if (read == GeometryRead::read) {
+        line.geometryText = value;
+        line.geometryRefusal = GeometryRead::read;
+        line.refusedGeometry = nullptr;
       } else {
-        line.unreadGeometry = argv[i + 1];
+        line.geometryRefusal = read;
+        line.refusedGeometry = value;
       }
-      ++i;
       continue;
     }
     argv[kept++] = argv[i];
@@ -68,23 +72,46 @@ CommandLine readCommandLine(int* argc, char** argv) {
   return line;
 }
 
-bool parseGeometry(const char* text, GeometryOption* geometry) {
+GeometryRead parseGeometry(const char* text, GeometryOption* geometry) {
   GeometryOption read;
   if (*text == '=') ++text;
   if (std::isdigit(static_cast<unsigned char>(*text))) {
-    if (!readNumber(&text, &read.width) || (*text != 'x' && *text != 'X')) return false;
+    if (!readNumber(&text, &read.width) || (*text != 'x' && *text != 'X')) return GeometryRead::malformed;
     ++text;
-    if (!readNumber(&text, &read.height) || read.width == 0 || read.height == 0) return false;
+    if (!readNumber(&text, &read.height)) return GeometryRead::malformed;
     read.hasSize = true;
   }
   if (*text == '+' || *text == '-') {
     if (!readOffset(&text, &read.x, &read.xFromRight) || !readOffset(&text, &read.y, &read.yFromBottom))
-      return false;
+      return GeometryRead::malformed;
     read.hasPosition = true;
   }
-  if (*text != '\0' || (!read.hasSize && !read.hasPosition)) return false;
+  if (*text != '\0' || (!read.hasSize && !read.hasPosition)) return GeometryRead::malformed;
+  if (!inRange(read)) return GeometryRead::outOfRange;
   *geometry = read;
-  return true;
+  return GeometryRead::read;
+}
+
+void printGeometryRefusal(FILE* out, const CommandLine& line) {
+  switch (line.geometryRefusal) {
+    case GeometryRead::read:
+      break;
+    case GeometryRead::malformed:
+      std::fprintf(out, "tumble: -geometry %s: not of the form WxH+X+Y\n", line.refusedGeometry);
+      break;
+    case GeometryRead::outOfRange:
+      std::fprintf(out, "tumble: -geometry %s: out of range: W and H from 1 to %d, X and Y from 0 to %d\n",
+                   line.refusedGeometry, geometryLimit, geometryLimit);
+      break;
+    case GeometryRead::missing:
+      std::fprintf(out, "tumble: -geometry: no value; it takes WxH+X+Y\n");
+      break;
+  }
+}
+
+void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWidth, int largestHeight) {
+  std::fprintf(out, "tumble: -geometry %s: out of range: this GL draws W from 1 to %d and H from 1 to %d\n",
+               line.geometryText, largestWidth, largestHeight);
 }
 
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
@@ -121,13 +148,16 @@ void printUsage(FILE* out) {
       "Toolkit options:\n"
       "  -display DISPLAY   the X display to open (on X11)\n"
       "  -geometry WxH+X+Y  the window F11 gives: its size, and its frame's position\n"
-      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given\n"
+      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given.\n"
+      "                     W and H from 1 to %d, and no more than the GL can draw;\n"
+      "                     X and Y from 0 to %d\n"
       "  -iconic            start as an icon\n"
       "\n"
       "  -h, --help         print this text and exit\n"
       "  --version          print the version and exit\n"
       "Any other argument is ignored.\n",
-      TUMBLE_SAMPLES_PLACE, initialWindowWidth, initialWindowHeight, initialWindowX, initialWindowY);
+      TUMBLE_SAMPLES_PLACE, initialWindowWidth, initialWindowHeight, initialWindowX, initialWindowY,
+      geometryLimit, geometryLimit);
 }
 
 void printVersion(FILE* out) { std::fputs("tumble " TUMBLE_VERSION "\n", out); }

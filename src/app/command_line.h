@@ -3,6 +3,8 @@
 // itself. Every other argument is left for the toolkit to take or ignore.
 #pragma once
 
+#include "app/window_place.h"
+
 #include <cstdio>
 
 enum class ProgramAction { run, showHelp, showVersion };
@@ -20,24 +22,34 @@ struct GeometryOption {
   bool yFromBottom = false;
 };
 
+// What became of a -geometry value.
+enum class GeometryRead { read, malformed, outOfRange, missing };
+
+// The range X11 gives a window's side and a position: sides from 1, offsets from 0.
+constexpr int geometryLimit = 32767;
+
 struct CommandLine {
   ProgramAction action = ProgramAction::run;  // the first of -h, --help or --version decides
   bool iconic = false;
   GeometryOption geometry;
-  const char* unreadGeometry = nullptr;  // a -geometry value that is none of its forms
+  const char* geometryText = nullptr;  // the -geometry value read into `geometry`
+  // The last -geometry refused and why; a value read before it still holds.
+  GeometryRead geometryRefusal = GeometryRead::read;
+  const char* refusedGeometry = nullptr;
 };
 
 // Reads the program's options and takes -iconic and -geometry (with its value) out of
 // argv, so that the toolkit does not act on them too.
 CommandLine readCommandLine(int* argc, char** argv);
 
-// False for anything but the forms above, and for sizes of 0 or beyond 32767.
-bool parseGeometry(const char* text, GeometryOption* geometry);
+// Reads one of the forms above into *geometry, which is left alone unless the text is
+// read: sizes of 0 and sides or offsets beyond geometryLimit are out of range.
+GeometryRead parseGeometry(const char* text, GeometryOption* geometry);
 
-// Frame position and client size of a window.
-struct WindowPlace {
-  int x, y, width, height;
-};
+// One line on stderr's kind of stream for a -geometry refused on the command line, if any.
+void printGeometryRefusal(FILE* out, const CommandLine& line);
+// One line for a -geometry size larger than the GL can draw, which it gives as its limit.
+void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWidth, int largestHeight);
 
 // The place -geometry asks for, taking what it leaves out from `standard`. An offset from
 // the right or bottom edge leaves that much room beside a window of the client's size:

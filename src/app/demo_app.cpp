@@ -38,11 +38,28 @@ GLuint makeSceneTexture() {
   return makeCompositeTexture(colorBitmapFile, alphaBitmapFile, std::max(look.screenWidth, look.screenHeight));
 }
 
-void DemoApp::init(const WindowPlace& place) {
+void largestDrawableSize(int* width, int* height) {
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  *width = dims[0];
+  *height = dims[1];
+}
+
+bool DemoApp::init(const WindowPlace& asked) {
+  // A window larger than the screen is created as the standard one: whether the GL can
+  // draw it is known only once the window's context exists, and a frame it cannot draw
+  // may crash the driver. Full screen is drawn anyway.
+  bool largerThanTheScreen =
+      asked.width > glutGet(GLUT_SCREEN_WIDTH) || asked.height > glutGet(GLUT_SCREEN_HEIGHT);
+  const WindowPlace& created = largerThanTheScreen ? standardWindowPlace : asked;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(place.width, place.height);
-  glutInitWindowPosition(place.x, place.y);
+  glutInitWindowSize(created.width, created.height);
+  glutInitWindowPosition(created.x, created.y);
   glutCreateWindow("");
+  int largestWidth = 0, largestHeight = 0;
+  largestDrawableSize(&largestWidth, &largestHeight);
+  bool drawable = asked.width <= largestWidth && asked.height <= largestHeight;
+  const WindowPlace& place = drawable ? asked : standardWindowPlace;
 
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -58,8 +75,11 @@ void DemoApp::init(const WindowPlace& place) {
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
   // it yet, so what it reports now can be off by the decoration.
-  window.start(place.x, place.y, place.width, place.height, elapsedMilliseconds());
+  drawing = false;
+  createdMs = elapsedMilliseconds();
+  window.start(place.x, place.y, place.width, place.height, createdMs);
   followWindow();
+  return drawable;
 }
 
 void DemoApp::reshape(int width, int height) {
@@ -78,7 +98,9 @@ void DemoApp::reshape(int width, int height) {
     glOrtho(-a, a, -1, 1, -2, 2);
   }
   glMatrixMode(GL_MODELVIEW);
-  display();
+  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
+  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
+  glutPostRedisplay();
 }
 
 void DemoApp::drawScene() {
@@ -101,12 +123,13 @@ void DemoApp::drawScene() {
 }
 
 void DemoApp::display() {
+  if (!drawing) return;
   drawScene();
   glutSwapBuffers();
 }
 
 void DemoApp::tick() {
-  if (window.busy()) followWindow();
+  if (window.busy() || !drawing) followWindow();
   display();
 }
 
@@ -120,7 +143,12 @@ void DemoApp::special(int key, int, int) {
 
 // Looks at the window and makes the request the window state decides on, if any.
 void DemoApp::followWindow() {
-  WindowRequest request = window.update(lookAtWindow(), elapsedMilliseconds());
+  WindowLook look = lookAtWindow();
+  long long nowMs = elapsedMilliseconds();
+  WindowRequest request = window.update(look, nowMs);
+  // Also once the first change is over, however it ended.
+  if (!drawing)
+    drawing = coversScreen(look) || !window.busy() || nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
   switch (request.kind) {
     case WindowRequest::Kind::none:
       break;

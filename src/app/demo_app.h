@@ -2,21 +2,16 @@
 // and the drawing of the three turning squares.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/window_place.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
 
-// Window geometry at creation, unless -geometry says otherwise.
-constexpr int initialWindowX = 100;
-constexpr int initialWindowY = 100;
-constexpr int initialWindowWidth = 640;
-constexpr int initialWindowHeight = 480;
-constexpr WindowPlace standardWindowPlace{initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight};
-
 class DemoApp {
  public:
-  // Creates the window at this place, which full screen is left for the first time.
-  void init(const WindowPlace& place = standardWindowPlace);
+  // Creates the window at this place, which full screen is left for the first time; a
+  // size larger than the GL can draw is not taken, and then the standard place is used
+  // and init says false.
+  bool init(const WindowPlace& place = standardWindowPlace);
   void reshape(int width, int height);
   void display();
   void tick();
@@ -31,7 +26,16 @@ class DemoApp {
 
  private:
   void followWindow();
+
+  // Nothing is swapped until the window is first seen full screen, so the first frame
+  // shown is a full-screen one: not a flash of a small window.
+  bool drawing;
+  long long createdMs;
 };
+
+// How long the first frame waits for a window system that may never make the window
+// full screen (a browser refuses it unless the user asked).
+constexpr long long firstFrameWaitsForFullScreenMs = 500;
 
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
 constexpr long long millisecondsPerTurn = 21600;
@@ -39,6 +43,9 @@ constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";
+
+// The largest client area the GL draws (its viewport limit); needs the window's context.
+void largestDrawableSize(int* width, int* height);
 
 // makeCompositeTexture from the two pictures, no larger than this screen can show.
 GLuint makeSceneTexture();

@@ -14,12 +14,17 @@
 
 DemoApp* theApp;
 
-// The window goes where -geometry puts it; -iconic is asked for once the window is up,
-// since the toolkit, asked to create it iconic, waits for it to be shown first.
+// The window goes where -geometry puts it, if the GL can draw it; -iconic is asked for
+// once the window is up, since the toolkit, asked to create it iconic, waits for it to
+// be shown first.
 void createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  if (!theApp->init(windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH),
+                                glutGet(GLUT_SCREEN_HEIGHT)))) {
+    int width = 0, height = 0;
+    largestDrawableSize(&width, &height);
+    printGeometryBeyondTheGL(stderr, line, width, height);
+  }
   if (line.iconic) showAsIcon();
 }
 
@@ -47,8 +52,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (line.unreadGeometry)
-    std::fprintf(stderr, "tumble: -geometry %s: not of the form WxH+X+Y\n", line.unreadGeometry);
+  printGeometryRefusal(stderr, line);
 
   beforeToolkitInit();
   glutInit(&argc, argv);

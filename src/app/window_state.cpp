@@ -1,19 +1,24 @@
 // The window's full-screen state, one step of the machine a look; see window_state.h.
 #include "app/window_state.h"
 
-namespace {
-
 // Also a window larger than a screen that has just been made smaller.
 bool coversScreen(const WindowLook& look) {
   return look.clientX <= 0 && look.clientY <= 0 && look.clientX + look.width >= look.screenWidth &&
          look.clientY + look.height >= look.screenHeight;
 }
 
+namespace {
+
 bool keptAsAState(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
 
 bool isFullScreen(const WindowLook& look) {
   return keptAsAState(look) ? look.fullScreenState : coversScreen(look);
 }
+
+bool ofSize(const WindowLook& look, int width, int height) { return look.width == width && look.height == height; }
+
+// At rest in a state, or about to be asked for one: no change under way.
+bool changing(Phase phase) { return phase != Phase::settled && phase != Phase::unsure; }
 
 bool sameLook(const WindowLook& a, const WindowLook& b) {
   return a.clientX == b.clientX && a.clientY == b.clientY && a.width == b.width && a.height == b.height &&
@@ -28,8 +33,9 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   asked = false;
   presses = 0;
   window = {x, y, width, height};
+  leftAt = {0, 0, 0, 0};
+  misread = {0, 0};
   trusted = true;
-  managerRestores = false;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   request = {0, 0, 0, 0};
   previous = beforeRequest = WindowLook{};
@@ -37,26 +43,32 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
 
 void WindowState::toggle() { ++presses; }
 
-bool WindowState::busy() const {
-  return presses > 0 || (phase_ != Phase::settled && phase_ != Phase::unsure);
-}
+bool WindowState::busy() const { return presses > 0 || changing(phase_); }
 
 // F11 only counts a press; the change is made here, once the window has landed from the
 // last one (or that has taken too long). A manager handed contradictory requests faster
 // than it can apply them may leave the window half-changed, so a burst of presses is
 // collapsed into the changes the window can follow. A change that ends on a look hands
-// what waits to the phase it ends in, on the same look.
+// what waits to the phase it ends in, on the same look: at most phaseChangesPerLook
+// steps, the last of which makes a request or changes nothing.
 WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
   if (!sameLook(look, previous)) {
     previous = look;
     unchangedSinceMs = nowMs;
   }
-  for (;;) {
+  for (int change = 0; change < phaseChangesPerLook; ++change) {
+    Phase before = phase_;
     Step step = this->step(look, nowMs);
-    bool moved = step.next != phase_;
     phase_ = step.next;
-    if (step.request.kind != WindowRequest::Kind::none || !moved) return step.request;
+    // Given up on or finished while the program was putting the window somewhere, at the
+    // size it asked for.
+    bool askedSize = ofSize(look, request.width, request.height);
+    if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_) && askedSize)
+      leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
+                look.height};
+    if (step.request.kind != WindowRequest::Kind::none || phase_ == before) return step.request;
   }
+  return {WindowRequest::Kind::none, 0, 0, 0, 0};
 }
 
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
@@ -73,6 +85,10 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // program comes to see it.
       if (!keptAsAState(look) && atRequest(look)) return {Phase::settled, {}};
       return keepWaiting(nowMs);
+    case Phase::handingBack:
+      // Out of full screen and at rest: where the manager put the window is its place.
+      if (!inStateAsked(look) || !atRest(look, nowMs)) return keepWaiting(nowMs);
+      return finish(nowMs);
     case Phase::landing:
     case Phase::placing:
     case Phase::correcting:
@@ -84,7 +100,8 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
 // The state may have been changed from outside, by the manager's own key say: once the
 // window is known to be at rest, a press goes to the other state of what it really is.
 // After a change given up on it goes to the other state of what was asked, so that a
-// burst keeps its parity.
+// burst keeps its parity. Only a place the program did not put the window at, nor was
+// putting it at, is the user's to go back to.
 WindowState::Step WindowState::takePresses(const WindowLook& look, long long nowMs) {
   bool wanted = phase_ == Phase::starting || asked;
   bool windowIsTheUsers = !asked;
@@ -96,18 +113,21 @@ WindowState::Step WindowState::takePresses(const WindowLook& look, long long now
     restoredByManager = really && !asked;
     // Taken out of full screen by the manager, the window is where the user found it;
     // made full screen by us and no longer covering a screen that has grown, it is not.
-    windowIsTheUsers = !asked || keptAsAState(look);
+    Frame frame = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
+                   look.height};
+    bool putThereByUs = frame.x == leftAt.x && frame.y == leftAt.y && frame.width == leftAt.width &&
+                        frame.height == leftAt.height;
+    windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs;
     wanted = asked = really;
   }
   if (presses % 2 == 1) wanted = !wanted;
   presses = 0;
   if (wanted == asked) return {phase_ == Phase::starting ? Phase::settled : phase_, {}};
-  managerRestores = restoredByManager && !wanted;
-  return beginChange(wanted, windowIsTheUsers, look, nowMs);
+  return beginChange(wanted, windowIsTheUsers, restoredByManager && !wanted, look, nowMs);
 }
 
-WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look,
-                                           long long nowMs) {
+WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces,
+                                           const WindowLook& look, long long nowMs) {
   // Leaving a window the user may have moved or sized: that is where it goes back to.
   if (fullScreen && phase_ == Phase::settled && windowIsTheUsers && !isFullScreen(look) &&
       !coversScreen(look))
@@ -116,12 +136,14 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
   trusted = phase_ != Phase::unsure;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   beforeRequest = look;
-  // A manager or toolkit that keeps full screen also restores the window; the result is checked.
+  // A manager or toolkit that keeps full screen also restores the window; the result is
+  // checked, unless where it restores is the place.
+  Phase next = managerPlaces ? Phase::handingBack : Phase::asking;
   if (keptAsAState(look)) {
     auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
-    return {Phase::asking, {kind, 0, 0, 0, 0}};
+    return {next, {kind, 0, 0, 0, 0}};
   }
-  return place(Phase::asking, target(look), look, nowMs);
+  return place(next, offsetAsMisread(target(look)), look, nowMs);
 }
 
 // In the state asked once and out of it again: changed from outside while the place was
@@ -129,6 +151,13 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
 // on, whose request the manager may still be carrying out.
 WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long nowMs) {
   if (!inStateAsked(look)) return trusted ? Step{Phase::settled, {}} : keepWaiting(nowMs);
+  // Sized as neither the program asked nor it was before: the user has taken the window
+  // over, however soon after the request the program looks. (A manager may put a window
+  // back at another size of its own: i3 takes its border off a floating one.)
+  bool sizedByOthers = (phase_ == Phase::placing || phase_ == Phase::correcting) &&
+                       !ofSize(look, request.width, request.height) &&
+                       !ofSize(look, beforeRequest.width, beforeRequest.height);
+  if (sizedByOthers) return finish(nowMs);
   if (!atRest(look, nowMs)) return keepWaiting(nowMs);
   return verify(look, nowMs);
 }
@@ -147,17 +176,23 @@ WindowState::Step WindowState::keepWaiting(long long nowMs) const {
 // without the X border, as the client's corner rather than the frame's), it is asked
 // once more, offset by what was missed: a manager that puts the client where the frame
 // was asked does not move a client already there at all. Where the window is after that
-// is the manager's choice, a tile say, and is not fought.
+// is the manager's choice, a tile say, and is not fought. The offset that came right is
+// the one asked with from then on.
 WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
-  bool done = onTarget(look) || (!asked && managerRestores) || (asked && keptAsAState(look)) ||
-              phase_ == Phase::correcting || (phase_ == Phase::placing && !look.placementMayMiss);
-  if (done) return finish(nowMs);
+  bool done = onTarget(look) || (asked && keptAsAState(look)) || phase_ == Phase::correcting ||
+              (phase_ == Phase::placing && !look.placementMayMiss);
   Frame wanted = target(look);
-  if (phase_ == Phase::landing) return place(Phase::placing, wanted, look, nowMs);
+  if (done) {
+    // However a request that came right had to be offset, so is the next one made.
+    if (onTarget(look) && (phase_ == Phase::placing || phase_ == Phase::correcting))
+      misread = {request.x - wanted.x, request.y - wanted.y};
+    return finish(nowMs);
+  }
+  if (phase_ == Phase::landing) return place(Phase::placing, offsetAsMisread(wanted), look, nowMs);
   int missedX = wanted.x - (look.clientX - look.decorationLeft);
   int missedY = wanted.y - (look.clientY - look.decorationTop);
-  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height}, look,
-               nowMs);
+  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height},
+               look, nowMs);
 }
 
 // After a change given up on, a look tells the real state only once it holds still.
@@ -171,6 +206,10 @@ WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& 
   beforeRequest = look;
   requestMs = nowMs;
   return {next, {WindowRequest::Kind::place, frame.x, frame.y, frame.width, frame.height}};
+}
+
+WindowState::Frame WindowState::offsetAsMisread(Frame frame) const {
+  return {frame.x + misread.x, frame.y + misread.y, frame.width, frame.height};
 }
 
 // Where the frame should be and how large the client area, for the state asked.
@@ -201,7 +240,9 @@ bool WindowState::inStateAsked(const WindowLook& look) const {
 // Where the window is now is the manager's answer once it has stopped moving; a request
 // it leaves unanswered is given a while longer.
 bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
-  if (onTarget(look) || (asked && keptAsAState(look))) return true;
+  // Put back by the manager, a window may yet be framed anew: its place is known once it
+  // holds still (metacity frames a window that was mapped full screen only as it leaves).
+  if ((onTarget(look) && phase_ != Phase::landing) || (asked && keptAsAState(look))) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
   return nowMs - unchangedSinceMs >= windowQuietMs;
 }

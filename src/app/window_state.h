@@ -13,13 +13,14 @@ struct WindowRequest {
 };
 
 enum class Phase {
-  starting,    // just created, to go full screen
-  settled,     // at rest in the state asked or one set from outside; a look tells which
-  unsure,      // a change was given up on while the window still moved: it may yet land
-  asking,      // a state is asked for, and the window not yet seen in it
-  landing,     // seen in the state asked, not yet at rest; no position asked yet
-  placing,     // asked to its place once, not yet at rest there
-  correcting,  // asked once more, offset by how the request was misread; where it lands is final
+  starting,     // just created, to go full screen
+  settled,      // at rest in the state asked or one set from outside; a look tells which
+  unsure,       // a change was given up on while the window still moved: it may yet land
+  asking,       // a state is asked for, and the window not yet seen in it
+  handingBack,  // asked out of a full screen set from outside: the manager's restore is the place
+  landing,      // seen in the state asked, not yet at rest; no position asked yet
+  placing,      // asked to its place once, not yet at rest there
+  correcting,   // asked once more, offset by how the request was misread; where it lands is final
 };
 
 class WindowState {
@@ -34,6 +35,10 @@ class WindowState {
   WindowRequest update(const WindowLook& look, long long nowMs);
   Phase phase() const { return phase_; }
 
+  // The most phase changes one look can make: a change under way ends, the presses that
+  // waited for it are taken, and the change they ask for is begun.
+  static constexpr int phaseChangesPerLook = 3;
+
  private:
   struct Step {
     Phase next;
@@ -44,13 +49,15 @@ class WindowState {
   };
   Step step(const WindowLook& look, long long nowMs);
   Step takePresses(const WindowLook& look, long long nowMs);
-  Step beginChange(bool fullScreen, bool windowIsTheUsers, const WindowLook& look, long long nowMs);
+  Step beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces, const WindowLook& look,
+                   long long nowMs);
   Step waitForLanding(const WindowLook& look, long long nowMs);
   Step verify(const WindowLook& look, long long nowMs);
   Step keepWaiting(long long nowMs) const;
   Step finish(long long nowMs) const;
   Step place(Phase next, Frame frame, const WindowLook& look, long long nowMs);
   Frame target(const WindowLook& look) const;
+  Frame offsetAsMisread(Frame frame) const;
   bool onTarget(const WindowLook& look) const;
   bool atRequest(const WindowLook& look) const;
   bool inStateAsked(const WindowLook& look) const;
@@ -60,10 +67,18 @@ class WindowState {
   bool asked;    // the state last asked for; at rest, also the one the user wants
   int presses;   // F11 presses not yet taken into account
   Frame window;  // frame origin, decoration included, and client size to go back to
+  // Where the program's last change left the window: the window there is not the user's
+  // to go back to, since the program put it there, or was putting it there.
+  Frame leftAt;
+
+  // How the window system misreads a position request: the offset that made the last
+  // one come right, which the next one is asked with.
+  struct Offset {
+    int x, y;
+  } misread;
 
   // The change under way.
-  bool trusted;         // begun with no earlier request possibly still under way
-  bool managerRestores; // leaving a full screen entered from outside: the place is the manager's
+  bool trusted;  // begun with no earlier request possibly still under way
   long long changeStartMs;
   Frame request;             // the last place asked for
   WindowLook beforeRequest;  // the look when the last request was made, and when
@@ -72,6 +87,9 @@ class WindowState {
   WindowLook previous;  // the last look, and since when it has not changed
   long long unchangedSinceMs;
 };
+
+// Whether the window covers the whole screen, as a full-screen window does.
+bool coversScreen(const WindowLook& look);
 
 // How long a change may take while a press waits, before the next one is asked regardless.
 constexpr long long pressWaitsForChangeMs = 500;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ TEST(CommandLine, TakesIconicAndGeometryAndLeavesTheRestInOrder) {
   EXPECT_EQ(line.action, ProgramAction::run);
   EXPECT_TRUE(line.iconic);
   EXPECT_TRUE(line.geometry.hasSize && line.geometry.hasPosition);
-  EXPECT_EQ(line.unreadGeometry, nullptr);
+  EXPECT_EQ(line.refusedGeometry, nullptr);
+  EXPECT_STREQ(line.geometryText, "300x200+5+6");
   EXPECT_EQ(args.left(), (std::vector<std::string>{"-display", ":1", "-sync", "whatever"}));
   EXPECT_EQ(args.pointers[static_cast<size_t>(args.count)], nullptr);
 }
@@ -51,67 +54,101 @@ TEST(CommandLine, FirstOfHelpAndVersionDecides) {
   }
 }
 
-TEST(CommandLine, UnreadGeometryIsReportedAndTheLastGoodOneHolds) {
-  Arguments args({"-geometry", "10x10", "-geometry", "big"});
-  CommandLine line = readCommandLine(&args.count, args.pointers.data());
-  EXPECT_STREQ(line.unreadGeometry, "big");
-  EXPECT_EQ(line.geometry.width, 10);
-  EXPECT_TRUE(args.left().empty());
+// What printGeometryRefusal says, through a file as stderr would take it.
+std::string refusal(const CommandLine& line) {
+  FILE* out = std::tmpfile();
+  if (!out) return "(no temporary file)";
+  printGeometryRefusal(out, line);
+  std::rewind(out);
+  std::string said;
+  for (int c; (c = std::fgetc(out)) != EOF;) said += static_cast<char>(c);
+  std::fclose(out);
+  return said;
 }
 
-TEST(CommandLine, GeometryWithoutValueStaysForTheToolkit) {
-  Arguments args({"-geometry"});
+// Each refusal is one line, and a value read before it still holds.
+TEST(CommandLine, RefusedGeometryIsSaidInOneLineAndTheLastGoodOneHolds) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"-geometry", "10x10", "-geometry", "big"}, "tumble: -geometry big: not of the form WxH+X+Y\n"},
+      {{"-geometry", "10x10", "-geometry", "0x0"},
+       "tumble: -geometry 0x0: out of range: W and H from 1 to 32767, X and Y from 0 to 32767\n"},
+      {{"-geometry", "10x10", "-geometry", "99999x99999"},
+       "tumble: -geometry 99999x99999: out of range: W and H from 1 to 32767, X and Y from 0 to 32767\n"},
+      // Taken from the toolkit even without a value: the toolkit would end the program.
+      {{"-geometry", "10x10", "-geometry"}, "tumble: -geometry: no value; it takes WxH+X+Y\n"},
+  };
+  for (const Case& c : cases) {
+    Arguments args(c.arguments);
+    CommandLine line = readCommandLine(&args.count, args.pointers.data());
+    EXPECT_EQ(line.geometry.width, 10) << c.said;
+    EXPECT_STREQ(line.geometryText, "10x10");
+    EXPECT_TRUE(args.left().empty()) << c.said;
+    EXPECT_EQ(refusal(line), c.said);
+  }
+}
+
+TEST(CommandLine, AGeometryReadSaysNothing) {
+  Arguments args({"-geometry", "-0-0"});
   CommandLine line = readCommandLine(&args.count, args.pointers.data());
-  EXPECT_FALSE(line.geometry.hasSize || line.geometry.hasPosition);
-  EXPECT_EQ(args.left(), (std::vector<std::string>{"-geometry"}));
+  EXPECT_EQ(refusal(line), "");
 }
 
 TEST(Geometry, FormsAsX11ReadsThem) {
+  constexpr GeometryRead read = GeometryRead::read, malformed = GeometryRead::malformed,
+                         outOfRange = GeometryRead::outOfRange;
   struct Case {
     const char* text;
-    bool valid;
+    GeometryRead outcome;
     GeometryOption expected;
   };
   const Case cases[] = {
-      {"300x200+500+400", true, {true, 300, 200, true, 500, 400, false, false}},
-      {"=300X200", true, {true, 300, 200, false, 0, 0, false, false}},
-      {"+0+0", true, {false, 0, 0, true, 0, 0, false, false}},
-      {"-0-0", true, {false, 0, 0, true, 0, 0, true, true}},
-      {"10x20-30+40", true, {true, 10, 20, true, 30, 40, true, false}},
-      {"32767x32767", true, {true, 32767, 32767, false, 0, 0, false, false}},
-      {"", false, {}},
-      {"=", false, {}},
-      {"300", false, {}},
-      {"300x", false, {}},
-      {"x200", false, {}},
-      {"0x200", false, {}},
-      {"300x0", false, {}},
-      {"32768x10", false, {}},
-      {"99999999999999999999x10", false, {}},
-      {"300x200+5", false, {}},
-      {"300x200+5+", false, {}},
-      {"300x200+5+6+7", false, {}},
-      {"300x200 ", false, {}},
-      {"+-5+6", false, {}},
-      {"300x200+40000+0", false, {}},
+      {"300x200+500+400", read, {true, 300, 200, true, 500, 400, false, false}},
+      {"=300X200", read, {true, 300, 200, false, 0, 0, false, false}},
+      {"+0+0", read, {false, 0, 0, true, 0, 0, false, false}},
+      {"-0-0", read, {false, 0, 0, true, 0, 0, true, true}},
+      {"10x20-30+40", read, {true, 10, 20, true, 30, 40, true, false}},
+      {"32767x32767", read, {true, 32767, 32767, false, 0, 0, false, false}},
+      {"", malformed, {}},
+      {"=", malformed, {}},
+      {"300", malformed, {}},
+      {"300x", malformed, {}},
+      {"x200", malformed, {}},
+      {"0x200", outOfRange, {}},
+      {"300x0", outOfRange, {}},
+      {"32768x10", outOfRange, {}},
+      {"99999999999999999999x10", outOfRange, {}},
+      {"300x200+5", malformed, {}},
+      {"300x200+5+", malformed, {}},
+      {"300x200+5+6+7", malformed, {}},
+      {"300x200 ", malformed, {}},
+      {"+-5+6", malformed, {}},
+      {"0x0", outOfRange, {}},
+      {"99999x99999", outOfRange, {}},
+      {"+0-32768", outOfRange, {}},
+      {"x0", malformed, {}},
+      {"300x200+40000+0", outOfRange, {}},
   };
   for (const Case& c : cases) {
-    GeometryOption read;
-    read.width = -1;  // untouched where the text is refused
-    ASSERT_EQ(parseGeometry(c.text, &read), c.valid) << '"' << c.text << '"';
-    if (!c.valid) {
-      EXPECT_EQ(read.width, -1) << c.text;
+    GeometryOption option;
+    option.width = -1;  // untouched where the text is refused
+    ASSERT_EQ(parseGeometry(c.text, &option), c.outcome) << '"' << c.text << '"';
+    if (c.outcome != GeometryRead::read) {
+      EXPECT_EQ(option.width, -1) << c.text;
       continue;
     }
     const GeometryOption& e = c.expected;
-    EXPECT_EQ(read.hasSize, e.hasSize) << c.text;
-    EXPECT_EQ(read.width, e.width) << c.text;
-    EXPECT_EQ(read.height, e.height) << c.text;
-    EXPECT_EQ(read.hasPosition, e.hasPosition) << c.text;
-    EXPECT_EQ(read.x, e.x) << c.text;
-    EXPECT_EQ(read.y, e.y) << c.text;
-    EXPECT_EQ(read.xFromRight, e.xFromRight) << c.text;
-    EXPECT_EQ(read.yFromBottom, e.yFromBottom) << c.text;
+    EXPECT_EQ(option.hasSize, e.hasSize) << c.text;
+    EXPECT_EQ(option.width, e.width) << c.text;
+    EXPECT_EQ(option.height, e.height) << c.text;
+    EXPECT_EQ(option.hasPosition, e.hasPosition) << c.text;
+    EXPECT_EQ(option.x, e.x) << c.text;
+    EXPECT_EQ(option.y, e.y) << c.text;
+    EXPECT_EQ(option.xFromRight, e.xFromRight) << c.text;
+    EXPECT_EQ(option.yFromBottom, e.yFromBottom) << c.text;
   }
 }
 
@@ -131,7 +168,7 @@ TEST(Geometry, PlaceTakesWhatIsLeftOutFromTheStandardWindow) {
   };
   for (const Case& c : cases) {
     GeometryOption geometry;
-    ASSERT_TRUE(parseGeometry(c.text, &geometry)) << c.text;
+    ASSERT_EQ(parseGeometry(c.text, &geometry), GeometryRead::read) << c.text;
     WindowPlace place = windowPlace(geometry, standard, 1280, 1024);
     EXPECT_EQ(place.x, c.place.x) << c.text;
     EXPECT_EQ(place.y, c.place.y) << c.text;

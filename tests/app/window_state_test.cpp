@@ -24,6 +24,12 @@ WindowLook managedFullScreen() {
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
   return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true};
 }
+// The same client area in a frame of another size: the frame's corner moves.
+WindowLook framed(WindowLook look, int left, int top) {
+  look.decorationLeft = left;
+  look.decorationTop = top;
+  return look;
+}
 WindowLook onScreen(WindowLook look, int width, int height) {
   look.screenWidth = width;
   look.screenHeight = height;
@@ -48,17 +54,19 @@ using Kind = WindowRequest::Kind;
 const WindowRequest nothing{Kind::none, 0, 0, 0, 0};
 const WindowRequest enter{Kind::enterFullScreen, 0, 0, 0, 0};
 const WindowRequest leave{Kind::leaveFullScreen, 0, 0, 0, 0};
-WindowRequest place(int x, int y, int width = 640, int height = 480) { return {Kind::place, x, y, width, height}; }
+WindowRequest place(int x, int y, int width = 640, int height = 480) {
+  return {Kind::place, x, y, width, height};
+}
 
-// One transition: after `presses` F11 presses, the window is seen as `look` (once, or
-// until the state decides something, 10 ms a look); then the phase is `next` and the
-// request made is `request`.
+// One transition: `afterMs` after the previous row (or the start) and after `presses`
+// F11 presses, the window is seen once as `look`; then the phase is `next` and the request
+// made is `request`. Each row is one look, so the times are how long each manager is given.
 struct Seen {
+  long long afterMs;
   int presses;
   WindowLook look;
   Phase next;
   WindowRequest request;
-  bool once = false;
 };
 
 struct Situation {
@@ -70,23 +78,37 @@ std::ostream& operator<<(std::ostream& out, const Situation& situation) { return
 
 const char* name(Phase phase) {
   switch (phase) {
-    case Phase::starting: return "starting";
-    case Phase::settled: return "settled";
-    case Phase::unsure: return "unsure";
-    case Phase::asking: return "asking";
-    case Phase::landing: return "landing";
-    case Phase::placing: return "placing";
-    case Phase::correcting: return "correcting";
+    case Phase::starting:
+      return "starting";
+    case Phase::settled:
+      return "settled";
+    case Phase::unsure:
+      return "unsure";
+    case Phase::asking:
+      return "asking";
+    case Phase::handingBack:
+      return "handingBack";
+    case Phase::landing:
+      return "landing";
+    case Phase::placing:
+      return "placing";
+    case Phase::correcting:
+      return "correcting";
   }
   return "?";
 }
 
+// The program's own whiles, as the rows spell them out.
+static_assert(windowQuietMs == 250 && unansweredRequestMs == 1000 && pressWaitsForChangeMs == 500 &&
+                  changeTimeoutMs == 3000,
+              "the rows below give the window these times");
+
 const WindowLook createdUnderAManager = managed(100, 100);
 // Start, full screen reached, and F11: the manager is asked to leave it.
 const Seen startFullScreen[] = {
-    {0, createdUnderAManager, Phase::asking, enter, true},
-    {0, managedFullScreen(), Phase::settled, nothing},
-    {1, managedFullScreen(), Phase::asking, leave, true},
+    {10, 0, createdUnderAManager, Phase::asking, enter},
+    {10, 0, managedFullScreen(), Phase::settled, nothing},
+    {10, 1, managedFullScreen(), Phase::asking, leave},
 };
 std::vector<Seen> afterLeaving(std::vector<Seen> rest) {
   std::vector<Seen> all(std::begin(startFullScreen), std::end(startFullScreen));
@@ -96,85 +118,171 @@ std::vector<Seen> afterLeaving(std::vector<Seen> rest) {
 
 const Situation situations[] = {
     {"a manager that keeps full screen is asked for it at start",
-     {{0, createdUnderAManager, Phase::asking, enter, true}}},
+     {{10, 0, createdUnderAManager, Phase::asking, enter}}},
     {"with no manager the program covers the screen itself at start",
-     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true}}},
-    {"openbox, fluxbox, xfwm4, metacity and floating i3 restore the window exactly: left alone",
-     afterLeaving({{0, managed(100, 100), Phase::settled, nothing}})},
+     {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)}}},
+    {"openbox, fluxbox, xfwm4 and floating i3 restore the window exactly: left alone once it holds still",
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"metacity frames a window mapped full screen only as it leaves: placed once framed",
+     // The client at 100,100: no frame around it at first, then a title 37 px high.
+     afterLeaving({{10, 0, framed(managed(98, 80), 0, 0), Phase::landing, nothing},
+                   {10, 0, framed(managed(98, 80), 0, 37), Phase::landing, nothing},
+                   {250, 0, framed(managed(98, 80), 0, 37), Phase::placing, place(100, 100)},
+                   {10, 0, framed(managed(98, 117), 0, 37), Phase::settled, nothing}})},
     {"a manager that restores elsewhere and takes the request as the frame's corner",
-     afterLeaving({{0, managed(74, 95), Phase::placing, place(100, 100)},
-                   {0, managed(100, 100), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
+                   {250, 0, managed(74, 95), Phase::placing, place(100, 100)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
     {"i3 puts the client where the frame was asked: asked again, offset by the decoration",
-     afterLeaving({{0, managed(98, 80), Phase::placing, place(100, 100)},
-                   // The client is already there, so the request does not move it.
-                   {0, managed(98, 80), Phase::correcting, place(102, 120)},
-                   {0, managed(100, 100), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, managed(98, 80), Phase::landing, nothing},
+                   {250, 0, managed(98, 80), Phase::placing, place(100, 100)},
+                   // The client is already there, so the request does not move it: it is
+                   // given a while to be answered.
+                   {990, 0, managed(98, 80), Phase::placing, nothing},
+                   {10, 0, managed(98, 80), Phase::correcting, place(102, 120)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
     {"i3's tile ignores the request: asked twice, then left there",
-     afterLeaving({{0, managed(36, 36), Phase::placing, place(100, 100)},
-                   {0, managed(36, 36), Phase::correcting, place(164, 164)},
-                   {0, managed(36, 36), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, managed(36, 36), Phase::landing, nothing},
+                   {250, 0, managed(36, 36), Phase::placing, place(100, 100)},
+                   {1000, 0, managed(36, 36), Phase::correcting, place(164, 164)},
+                   {1000, 0, managed(36, 36), Phase::settled, nothing}})},
     {"weston places the frame 32 px up and left of the request, wherever it restored: corrected once",
-     afterLeaving({{0, managed(-32, 0), Phase::placing, place(100, 100)},
-                   {0, managed(68, 68), Phase::correcting, place(132, 132)},
-                   {0, managed(100, 100), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
+                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, managed(68, 68), Phase::placing, nothing},
+                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"weston the second time: asked at once with the offset that came right the first time",
+     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
+                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, managed(68, 68), Phase::placing, nothing},
+                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing},
+                   {10, 1, managed(100, 100), Phase::asking, enter},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::asking, leave},
+                   // weston restores 32 px up and left of where the window was.
+                   {10, 0, managed(68, 68), Phase::landing, nothing},
+                   {250, 0, managed(68, 68), Phase::placing, place(132, 132)},
+                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"weston: a press while its miss is being corrected keeps the place the window was going to",
+     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
+                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, managed(68, 68), Phase::placing, nothing},
+                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
+                   // The change has taken its while: the press goes ahead.
+                   {10, 1, managed(68, 68), Phase::asking, enter},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::asking, leave},
+                   {10, 0, managed(68, 68), Phase::landing, nothing},
+                   {250, 0, managed(68, 68), Phase::placing, place(100, 100)}})},
+    {"a press while the window is being placed waits its while, and keeps the place",
+     afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
+                   {250, 0, managed(74, 95), Phase::placing, place(100, 100)},
+                   {10, 1, managed(74, 95), Phase::placing, nothing},
+                   {230, 0, managed(74, 95), Phase::asking, enter},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::asking, leave},
+                   {10, 0, managed(74, 95), Phase::landing, nothing},
+                   {250, 0, managed(74, 95), Phase::placing, place(100, 100)}})},
     {"the toolkit places the frame exactly: one request, whatever it lands on",
-     {{0, toolkit(100, 100), Phase::asking, enter, true},
-      {0, toolkit(0, 0, true), Phase::settled, nothing},
-      {1, toolkit(0, 0, true), Phase::asking, leave, true},
-      {0, toolkit(40, 40), Phase::placing, place(100, 100)},
-      {0, toolkit(110, 100), Phase::settled, nothing}}},
+     {{10, 0, toolkit(100, 100), Phase::asking, enter},
+      {10, 0, toolkit(0, 0, true), Phase::settled, nothing},
+      {10, 1, toolkit(0, 0, true), Phase::asking, leave},
+      {10, 0, toolkit(40, 40), Phase::landing, nothing},
+      {250, 0, toolkit(40, 40), Phase::placing, place(100, 100)},
+      {10, 0, toolkit(110, 100), Phase::placing, nothing},
+      {250, 0, toolkit(110, 100), Phase::settled, nothing}}},
     {"twm reads a position request without its border: framed late, corrected once",
-     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
+     {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)},
       // The frame's border (2) and title (27) are known only now.
-      {0, uncovered(-2, -2, screenWidth, screenHeight, 2, 29), Phase::correcting,
+      {10, 0, uncovered(-2, -2, screenWidth, screenHeight, 2, 29), Phase::placing, nothing},
+      {250, 0, uncovered(-2, -2, screenWidth, screenHeight, 2, 29), Phase::correcting,
        place(2, 2, screenWidth, screenHeight)},
-      {0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing}}},
+      {10, 0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing}}},
     {"twm reads a position request without its border: leaving full screen, corrected once",
-     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
-      {0, uncovered(2, 29, screenWidth, screenHeight, 2, 29), Phase::correcting,
+     {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)},
+      {10, 0, uncovered(2, 29, screenWidth, screenHeight, 2, 29), Phase::placing, nothing},
+      {250, 0, uncovered(2, 29, screenWidth, screenHeight, 2, 29), Phase::correcting,
        place(-2, -29, screenWidth, screenHeight)},
-      {0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing},
-      {1, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::asking, place(100, 100), true},
+      {10, 0, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::settled, nothing},
+      {10, 1, uncovered(0, 0, screenWidth, screenHeight, 2, 29), Phase::asking, place(100, 100)},
       // The frame lands 2 px up and left of the place asked: its border was not counted.
-      {0, uncovered(100, 127, 640, 480, 2, 29), Phase::correcting, place(102, 102)},
-      {0, uncovered(102, 129, 640, 480, 2, 29), Phase::settled, nothing}}},
+      {10, 0, uncovered(100, 127, 640, 480, 2, 29), Phase::placing, nothing},
+      {250, 0, uncovered(100, 127, 640, 480, 2, 29), Phase::correcting, place(102, 102)},
+      {10, 0, uncovered(102, 129, 640, 480, 2, 29), Phase::settled, nothing}}},
     {"full screen left from outside: one press enters it again",
-     {{0, createdUnderAManager, Phase::asking, enter, true},
-      {0, managedFullScreen(), Phase::settled, nothing},
-      {1, managed(100, 100), Phase::asking, enter, true},
-      {0, managedFullScreen(), Phase::settled, nothing}}},
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      {10, 0, managedFullScreen(), Phase::settled, nothing},
+      {10, 1, managed(100, 100), Phase::asking, enter},
+      {10, 0, managedFullScreen(), Phase::settled, nothing}}},
     {"full screen entered from outside: one press leaves it, to where the manager restores",
-     afterLeaving({{0, managed(100, 100), Phase::settled, nothing},
-                   {1, managedFullScreen(), Phase::asking, leave, true},
-                   {0, managed(300, 200), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::handingBack, leave},
+                   {10, 0, managed(300, 200), Phase::handingBack, nothing},
+                   {250, 0, managed(300, 200), Phase::settled, nothing}})},
+    {"a window the user sizes while the program places it is left to the user, and comes back so",
+     {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)},
+      {10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
+      {10, 1, uncovered(0, 0, screenWidth, screenHeight), Phase::asking, place(100, 100)},
+      // The program looks late: by then the user has dragged a corner.
+      {250, 0, uncovered(100, 100, 37, 911), Phase::settled, nothing},
+      {10, 1, uncovered(100, 100, 500, 400), Phase::asking, place(0, 0, screenWidth, screenHeight)},
+      {10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
+      {10, 1, uncovered(0, 0, screenWidth, screenHeight), Phase::asking, place(100, 100, 500, 400)}}},
     {"a window the user moved and sized comes back there",
-     afterLeaving({{0, managed(100, 100), Phase::settled, nothing},
-                   {1, managed(300, 200, 500, 360), Phase::asking, enter, true},
-                   {0, managedFullScreen(), Phase::settled, nothing},
-                   {1, managedFullScreen(), Phase::asking, leave, true},
-                   {0, managed(40, 40), Phase::placing, place(300, 200, 500, 360)}})},
+     afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
+                   {250, 0, managed(100, 100), Phase::settled, nothing},
+                   {10, 1, managed(300, 200, 500, 360), Phase::asking, enter},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing},
+                   {10, 1, managedFullScreen(), Phase::asking, leave},
+                   {10, 0, managed(40, 40, 500, 360), Phase::landing, nothing},
+                   {250, 0, managed(40, 40, 500, 360), Phase::placing, place(300, 200, 500, 360)}})},
+    {"floating i3 puts the window back without its border's size: sized again",
+     afterLeaving({{10, 0, managed(100, 100, 636, 458), Phase::landing, nothing},
+                   {250, 0, managed(100, 100, 636, 458), Phase::placing, place(100, 100)}})},
     {"presses during a change wait for it, and collapse into the changes the window can follow",
-     afterLeaving({{3, managedFullScreen(), Phase::asking, nothing, true},
-                   // Four presses in all from full screen is full screen.
-                   {0, managed(100, 100), Phase::asking, enter},
+     afterLeaving({{10, 3, managedFullScreen(), Phase::asking, nothing},
+                   {10, 0, managed(100, 100), Phase::landing, nothing},
+                   // Four presses in all from full screen is full screen: one look settles
+                   // the change and begins the next.
+                   {250, 0, managed(100, 100), Phase::asking, enter},
                    // Two presses while that change is under way cancel out.
-                   {2, managed(100, 100), Phase::asking, nothing, true},
-                   {0, managedFullScreen(), Phase::settled, nothing}})},
+                   {10, 2, managed(100, 100), Phase::asking, nothing},
+                   {10, 0, managedFullScreen(), Phase::settled, nothing}})},
+    {"a manager that never carries the request out holds a press only for its while",
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      {480, 1, createdUnderAManager, Phase::asking, nothing},
+      // The window has stayed windowed, so full screen is asked again.
+      {20, 0, createdUnderAManager, Phase::asking, enter}}},
+    {"a window that never holds still is given up on, unsure; a press toggles what was asked",
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      {1500, 0, managed(101, 100), Phase::asking, nothing},
+      {1500, 0, managed(100, 100), Phase::unsure, nothing},
+      {10, 1, managed(101, 100), Phase::asking, leave},
+      {10, 0, managed(100, 100), Phase::landing, nothing},
+      // Out of full screen and at rest on its place, yet the request given up on may
+      // still land.
+      {250, 0, managed(100, 100), Phase::unsure, nothing}}},
     {"a browser refuses full screen asked at start: given up on, and the first F11 asks again",
-     {{0, page(), Phase::asking, enter, true},
-      {0, page(), Phase::settled, nothing},
-      {1, page(), Phase::asking, enter, true},
-      {0, page(true), Phase::settled, nothing},
+     {{10, 0, page(), Phase::asking, enter},
+      {2990, 0, page(), Phase::asking, nothing},
+      {10, 0, page(), Phase::settled, nothing},
+      {10, 1, page(), Phase::asking, enter},
+      {10, 0, page(true), Phase::settled, nothing},
       // Left, the canvas is where it was when full screen was entered: nothing to place.
-      {1, page(true), Phase::asking, leave, true},
-      {0, page(), Phase::settled, nothing}}},
+      {10, 1, page(true), Phase::asking, leave},
+      {10, 0, page(), Phase::landing, nothing},
+      {250, 0, page(), Phase::settled, nothing}}},
     {"with no manager a screen made larger is covered anew, and left for the created window",
-     {{0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight), true},
-      {0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
-      {1, onScreen(uncovered(0, 0, screenWidth, screenHeight), 1920, 1200), Phase::asking,
-       place(0, 0, 1920, 1200), true},
-      {0, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::settled, nothing},
-      {1, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::asking, place(100, 100), true}}},
+     {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)},
+      {10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
+      {10, 1, onScreen(uncovered(0, 0, screenWidth, screenHeight), 1920, 1200), Phase::asking,
+       place(0, 0, 1920, 1200)},
+      {10, 0, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::settled, nothing},
+      {10, 1, onScreen(uncovered(0, 0, 1920, 1200), 1920, 1200), Phase::asking, place(100, 100)}}},
 };
 
 class TransitionTest : public ::testing::TestWithParam<Situation> {};
@@ -187,14 +295,9 @@ TEST_P(TransitionTest, EachLookLeadsToThePhaseAndRequestOfItsRow) {
   for (const Seen& seen : GetParam().transitions) {
     ++row;
     for (int i = 0; i < seen.presses; ++i) state.toggle();
-    WindowRequest request{};
-    // Until a request, or the window state has nothing more to decide about it.
-    for (int i = 0; i < 1000; ++i) {
-      now += 10;
-      request = state.update(seen.look, now);
-      if (seen.once || request.kind != Kind::none || !state.busy()) break;
-    }
-    SCOPED_TRACE("row " + std::to_string(row));
+    now += seen.afterMs;
+    WindowRequest request = state.update(seen.look, now);
+    SCOPED_TRACE("row " + std::to_string(row) + ", " + std::to_string(now - 1000) + " ms from the start");
     EXPECT_STREQ(name(state.phase()), name(seen.next));
     EXPECT_EQ(request.kind, seen.request.kind);
     if (request.kind == Kind::place) {
@@ -215,36 +318,6 @@ INSTANTIATE_TEST_SUITE_P(Situations, TransitionTest, ::testing::ValuesIn(situati
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
-
-// The manager never carries the first request out: once a press has waited its while,
-// it goes by the window, which has stayed windowed, so full screen is asked again.
-TEST(WindowStateTimingTest, AChangeThatNeverLandsHoldsAPressOnlyForItsWhile) {
-  WindowState state;
-  long long now = 1000;
-  state.start(100, 100, 640, 480, now);
-  state.update(createdUnderAManager, now += 10);
-  state.toggle();
-  long long pressed = now;
-  WindowRequest request{};
-  while (request.kind == Kind::none && now < pressed + 10 * pressWaitsForChangeMs)
-    request = state.update(createdUnderAManager, now += 10);
-  EXPECT_EQ(request.kind, Kind::enterFullScreen);
-  EXPECT_GE(now - pressed, pressWaitsForChangeMs - 20);
-  EXPECT_LE(now - pressed, pressWaitsForChangeMs + 20);
-}
-
-// A window still moving when the change is given up on may yet carry it out: the press
-// counts as a toggle of what was asked, so that a burst keeps its parity.
-TEST(WindowStateTimingTest, APressAfterAChangeGivenUpOnAMovingWindowTogglesWhatWasAsked) {
-  WindowState state;
-  long long now = 1000;
-  state.start(100, 100, 640, 480, now);
-  state.update(createdUnderAManager, now += 10);
-  state.toggle();
-  WindowRequest request{};
-  for (int i = 0; request.kind == Kind::none && i < 1000; ++i) request = state.update(managed(100 + i % 2, 100), now += 10);
-  EXPECT_EQ(request.kind, Kind::leaveFullScreen);
-}
 
 // The program looks late, after a stall of its own: by then the window has been placed
 // as asked, but the screen has grown meanwhile, and a press waits. The change is over

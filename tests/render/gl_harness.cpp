@@ -59,6 +59,10 @@ void resizeWindow(int width, int height) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   testApp().reshape(width, height);
+  // The program swaps nothing until its window is full screen, which this one is not; a
+  // frame swapped at the new size is what gives the back buffer that size.
+  testApp().drawScene();
+  glutSwapBuffers();
 }
 
 std::vector<uint8_t> renderFrame(long long milliseconds, int width, int height) {

@@ -87,16 +87,41 @@ class DesktopTest(SessionTestCase):
                 self.x.key(window, "Escape")
                 self.expect_ends_silently()
 
-    def test_unreadable_geometry_is_named_once_and_the_standard_window_used(self):
-        window = self.start("-geometry", "300x200+5")
-        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10))
-        self.x.key(window, "F11")
-        self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == (100, 100, 640, 480), timeout=10),
-                        f"F11 gave {self.x.windowed_geometry(window)}")
-        self.x.key(window, "Escape")
-        out, err = self.program.communicate(timeout=10)
-        self.assertEqual((self.program.returncode, out), (0, ""))
-        self.assertEqual(err, "tumble: -geometry 300x200+5: not of the form WxH+X+Y\n")
+    @unittest.skipUnless(os.environ.get("TUMBLE_SWAP_LOG_LIBRARY"), "needs the swap log library")
+    def test_no_frame_smaller_than_the_screen_is_shown_before_the_first_full_screen_one(self):
+        log = os.path.join(self.x.home, "swaps")
+        self.program = self.x.launch(PROGRAM, cwd=SAMPLES, extra_env={
+            "LD_PRELOAD": os.environ["TUMBLE_SWAP_LOG_LIBRARY"], "TUMBLE_SWAP_LOG": log})
+        self.addCleanup(end, self.program)
+        full_screen = f"{FULL_SCREEN[2]}x{FULL_SCREEN[3]}"
+
+        def swaps():
+            with open(log) if os.path.exists(log) else open(os.devnull) as f:
+                return f.read().split()
+        self.assertTrue(wait_for(lambda: full_screen in swaps(), timeout=10),
+                        f"no full-screen frame swapped: {swaps()[:10]}")
+        self.assertEqual(swaps()[0], full_screen, f"frames swapped first: {swaps()[:10]}")
+
+    def test_refused_geometry_is_named_in_one_line_and_the_standard_window_used(self):
+        # Not of the form; out of X11's range; larger than the GL draws (llvmpipe: 16384),
+        # which crashed the driver at the first frame; no value at all.
+        in_range = "W and H from 1 to 32767, X and Y from 0 to 32767"
+        for arguments, said in ((["-geometry", "300x200+5"], "-geometry 300x200+5: not of the form WxH+X+Y"),
+                                (["-geometry", "0x0"], f"-geometry 0x0: out of range: {in_range}"),
+                                (["-geometry", "99999x99999"], f"-geometry 99999x99999: out of range: {in_range}"),
+                                (["-geometry", "32767x32767"], "-geometry 32767x32767: out of range: this GL draws"),
+                                (["-geometry"], "-geometry: no value; it takes WxH+X+Y")):
+            with self.subTest(arguments=arguments):
+                window = self.start(*arguments)
+                self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10))
+                self.x.key(window, "F11")
+                self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == (100, 100, 640, 480),
+                                         timeout=10), f"F11 gave {self.x.windowed_geometry(window)}")
+                self.x.key(window, "Escape")
+                out, err = self.program.communicate(timeout=10)
+                self.assertEqual((self.program.returncode, out), (0, ""))
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertTrue(err.startswith("tumble: " + said), err)
 
     @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")
     def test_iconic_start_closes_while_iconic(self):

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
+from xsession import MANAGER_TILES, SCREENSHOTS, SLOW_FRAME_MS, WINDOW_MANAGER, near, steady  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -92,8 +92,9 @@ class StormTest(SessionTestCase):
         left, top, _, _ = self.x.client_geometry(self.window)
 
         def wrong_pixels():
-            # The frame on the screen was drawn up to 150 ms before the shot began.
-            before = (time.monotonic() - self.started) * 1000 - 150
+            # The frame on the screen was drawn up to 150 ms before the shot began, and
+            # with slow frames up to a slow frame longer.
+            before = (time.monotonic() - self.started) * 1000 - 150 - SLOW_FRAME_MS
             shot = self.x.screenshot()
             after = (time.monotonic() - self.started) * 1000
             probes = judgements(width, height, before, after, grid=16)
@@ -131,6 +132,28 @@ class StormTest(SessionTestCase):
                 self.expect_geometry(FULL_SCREEN)
                 self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
             full_screen = not full_screen
+
+    def test_f11_as_soon_as_the_window_holds_still_for_0_6_s(self):
+        """A user pressing again as soon as the window has held still for 0.6 s: where it
+        holds still is where it must be, with the picture drawn at that size."""
+        def held():
+            geometry = steady(lambda: (self.x.client_geometry(self.window), self.windowed()),
+                              samples=7, interval=0.1)
+            self.assertIsNotNone(geometry, "the window did not hold still")
+            return geometry
+        held()
+        tile = None
+        for cycle in range(7):
+            self.x.key(self.window, "F11")
+            client, windowed = held()
+            if MANAGER_TILES:
+                tile = tile or windowed
+            self.assertEqual(windowed, tile or CREATED, f"cycle {cycle}: held still elsewhere")
+            self.expect_picture(*client[2:])
+            self.x.key(self.window, "F11")
+            client, _ = held()
+            self.assertEqual(client, FULL_SCREEN, f"cycle {cycle}: held still out of full screen")
+            self.expect_picture(SCREEN_WIDTH, SCREEN_HEIGHT)
 
     @unittest.skipIf(MANAGER_TILES, "a tiled window's size is the tiling's: i3 ignores resizes")
     def test_resize_storm_down_to_a_pixel(self):

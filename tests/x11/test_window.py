@@ -95,6 +95,40 @@ class WindowTest(SessionTestCase):
         self.x.key(window, "Escape")
         self.expect_exit(0)
 
+    def held_still(self, window, seconds):
+        """(client geometry, windowed geometry) once the window has held still that long,
+        as a user sees it settle before pressing again."""
+        held = steady(lambda: (self.x.client_geometry(window), self.windowed_geometry(window)),
+                      samples=round(seconds / 0.1) + 1, interval=0.1)
+        self.assertIsNotNone(held, "the window did not hold still")
+        return held
+
+    def f11_as_soon_as_the_window_holds_still(self, seconds):
+        """Seven F11 round trips, each press made as soon as the window has held still
+        for `seconds`: wherever it holds still is where the user sees it, so that is where
+        it must be."""
+        window = self.start()
+        self.held_still(window, seconds)
+        tile = None
+        for cycle in range(7):
+            self.x.key(window, "F11")
+            client, windowed = self.held_still(window, seconds)
+            if MANAGER_TILES:
+                tile = tile or windowed
+            expected = tile or (CREATED_FRAME, CREATED_SIZE)
+            self.assertEqual(windowed, expected, f"cycle {cycle}: held still elsewhere")
+            self.x.key(window, "F11")
+            client, _ = self.held_still(window, seconds)
+            self.assertEqual(client, FULL_SCREEN, f"cycle {cycle}: held still out of full screen")
+        self.x.key(window, "Escape")
+        self.expect_exit(0)
+
+    def test_f11_as_soon_as_the_window_holds_still_for_0_6_s(self):
+        self.f11_as_soon_as_the_window_holds_still(0.6)
+
+    def test_f11_as_soon_as_the_window_holds_still_for_1_6_s(self):
+        self.f11_as_soon_as_the_window_holds_still(1.6)
+
     @unittest.skipIf(MANAGER_TILES, "a tiled window's place and size are the tiling's: "
                                     "i3 ignores the user's move and resize requests")
     def test_full_screen_again_saves_where_the_user_left_the_window(self):

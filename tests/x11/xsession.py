@@ -23,6 +23,11 @@ WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 # What a cross build's programs start through (qemu-aarch64 -L SYSROOT for arm64); none
 # for a native build.
 EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
+# A library preloaded into the program, if any: the slow-frame mode's, which makes every
+# buffer swap take 250 ms longer, as a frame takes under emulation.
+PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
+# How much longer each frame takes then; a frame on the screen may be that much older.
+SLOW_FRAME_MS = int(os.environ.get("TUMBLE_SLOW_SWAP_MS", "250")) if PRELOAD else 0
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
@@ -196,6 +201,8 @@ class XSession:
     def launch(self, program, *args, cwd=None, extra_env=None):
         """Starts a program built for the target: through the emulator, where there is one."""
         env = dict(self.env, **(extra_env or {}))
+        if PRELOAD and program == PROGRAM:
+            env["LD_PRELOAD"] = " ".join(filter(None, [PRELOAD, env.get("LD_PRELOAD")]))
         return subprocess.Popen([*EMULATOR, program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 

@@ -4,11 +4,11 @@
 
 #include "app/glut.h"
 #include "app/icon.h"
+#include "platform/x11/x11_workarounds.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -20,13 +20,15 @@ namespace {
 // the icon files.
 constexpr int windowIconSizes[] = {16, 32, 48};
 
+}  // namespace
+
 // Named as ICCCM and EWMH have it, for window managers, task bars and tools such as
 // xdotool: class, process, machine and icon.
-void identify(Display* display, Window window) {
+void identifyWindow(Display* display, Window window) {
   // The toolkit sets these two only where a manager has already made their atoms.
   long pid = getpid();
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
     char* hosts[] = {host};
@@ -47,33 +49,15 @@ void identify(Display* display, Window window) {
     }
     return items;
   }();
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                  static_cast<int>(icon.size()));
 
   // The class last: the server takes a client's requests in order, so whoever finds the
   // window by its class finds the rest of its identity already there.
   char name[] = "tumble", className[] = "Tumble";
   XClassHint classHint = {name, className};
   XSetClassHint(display, window, &classHint);
-}
-
-}  // namespace
-
-// The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
-// class as it takes the window in, at that map (openbox's per-application rules are
-// never applied to a class set later). So the program has an XMapWindow of its own,
-// which the dynamic linker finds before Xlib's: it names the window, then maps it with
-// Xlib's. The properties stay on the window, so it is named at its first map only: under
-// weston every placement maps it again.
-extern "C" int XMapWindow(Display* display, Window window) {
-  using MapWindow = int (*)(Display*, Window);
-  static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
-  static Window named = None;
-  if (window != named) {
-    identify(display, window);
-    named = window;
-  }
-  return xlibMapWindow(display, window);
 }
 
 // The toolkit reads DISPLAY as the X display to open, which is meant.

@@ -2,6 +2,7 @@
 #include "app/window_system.h"
 
 #include "app/glut.h"
+#include "platform/x11/x11_workarounds.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -66,17 +67,47 @@ bool hasAtom(Display* display, Window window, const char* property, const char* 
   return false;
 }
 
-// A compliant manager points the root at a check window that points at itself;
-// a stale pointer left by a manager that has gone does not count.
-Window managerCheckWindow(Display* display) {
-  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
-  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return None;
-  return check;
+// weston's X window manager (weston 10) takes only the size from a configure request
+// on a window it manages; it places a window only as it maps it.
+bool namedWeston(Display* display, Window check) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* name = nullptr;
+  constexpr char weston[] = "Weston WM";
+  bool found = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
+                                  utf8, &type, &format, &count, &remaining, &name) == Success &&
+               type == utf8 && format == 8 && count == sizeof weston - 1 &&
+               std::memcmp(name, weston, sizeof weston - 1) == 0;
+  if (name) XFree(name);
+  return found;
 }
 
-bool managerKeepsFullScreen(Display* display) {
-  return managerCheckWindow(display) != None &&
-         hasAtom(display, DefaultRootWindow(display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+// What the window manager does, as far as the program needs to know.
+struct ManagerFacts {
+  Window pointedAt = None;       // the check window the root pointed at when these were read
+  bool keepsFullScreen = false;  // a manager is running and keeps full screen as a state
+  bool placesOnlyAtMap = false;  // weston's
+};
+
+// Read again only when the root points at another check window: another manager has
+// taken over, or the one there has gone. A compliant manager points the root at a check
+// window that points at itself; a stale pointer left by a manager that has gone does not
+// count.
+const ManagerFacts& managerFacts(Display* display) {
+  static ManagerFacts facts;
+  static bool read = false;
+  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+  if (read && check == facts.pointedAt) return facts;
+  facts = ManagerFacts{};
+  facts.pointedAt = check;
+  read = true;
+  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return facts;
+  facts.keepsFullScreen =
+      hasAtom(display, DefaultRootWindow(display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+  facts.placesOnlyAtMap = namedWeston(display, check);
+  return facts;
 }
 
 // The ancestor just below the root: the frame a window manager put around us, or ourselves.
@@ -137,7 +168,7 @@ WindowLook lookAtWindow() {
     look.decorationTop = look.clientY - frameY;
   }
 
-  bool managed = managerKeepsFullScreen(display);
+  bool managed = managerFacts(display).keepsFullScreen;
   look.fullScreenBy = managed ? FullScreenBy::manager : FullScreenBy::program;
   look.fullScreenState = managed && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
   // Managers read a configure request their own way: as the frame's corner (ICCCM's
@@ -182,57 +213,22 @@ void requestFullScreenState(bool fullScreen) {
   XFlush(display);
 }
 
-namespace {
-
-// weston's X window manager (weston 10) takes only the size from a configure request
-// on a window it manages; it places a window only as it maps it.
-bool managerPlacesOnlyAtMap(Display* display) {
-  Window check = managerCheckWindow(display);
-  if (check == None) return false;
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* name = nullptr;
-  constexpr char weston[] = "Weston WM";
-  bool found = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
-                                  utf8, &type, &format, &count, &remaining, &name) == Success &&
-               type == utf8 && format == 8 && count == sizeof weston - 1 &&
-               std::memcmp(name, weston, sizeof weston - 1) == 0;
-  if (name) XFree(name);
-  return found;
-}
-
-// Unmapped, told where the window is, and mapped again. weston takes the place from the
-// last ConfigureNotify it saw for the window, not from the window's own position, which
-// it keeps inside its frame; the hints say the position is the program's own, for a
-// manager that reads them at map.
-void placeByMappingAgain(Display* display, Window window, int x, int y, int width, int height) {
-  XUnmapWindow(display, window);
-  if (XSizeHints* hints = XAllocSizeHints()) {
-    long supplied = 0;
-    XGetWMNormalHints(display, window, hints, &supplied);
-    hints->flags |= USPosition | PPosition;
-    hints->x = x;
-    hints->y = y;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
+// A manager that keeps full screen reads the state from the property as it takes the
+// window in; where the program covers the screen itself, the window is given the
+// screen's size before anything is shown. Leaving full screen is the window state's
+// business, which knows where the window was asked to be.
+void prepareFullScreenMap(Display* display, Window window) {
+  IgnoreXErrors guard(display);
+  if (managerFacts(display).keepsFullScreen) {
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    return;
   }
-  Window root = DefaultRootWindow(display);
-  XEvent where{};
-  where.xconfigure.type = ConfigureNotify;
-  where.xconfigure.event = root;
-  where.xconfigure.window = window;
-  where.xconfigure.x = x;
-  where.xconfigure.y = y;
-  where.xconfigure.width = width;
-  where.xconfigure.height = height;
-  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
-  XMapWindow(display, window);
-  XFlush(display);
+  Screen* screen = DefaultScreenOfDisplay(display);
+  XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(WidthOfScreen(screen)),
+                    static_cast<unsigned>(HeightOfScreen(screen)));
 }
-
-}  // namespace
 
 // Through the toolkit, which keeps its own idea of the window's place and size, except
 // the place under a manager that would drop it.
@@ -240,12 +236,14 @@ void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
-  if (display && window) {
+  if (display && window && placeByMappingAgain) {
     IgnoreXErrors guard(display);
-    if (managerPlacesOnlyAtMap(display)) {
+    if (managerFacts(display).placesOnlyAtMap) {
       placeByMappingAgain(display, window, x, y, width, height);
       return;
     }
   }
   glutPositionWindow(x, y);
 }
+
+void (*placeByMappingAgain)(Display*, Window, int, int, int, int);

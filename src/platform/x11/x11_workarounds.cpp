@@ -1,0 +1,63 @@
+// Ways round the toolkit and X11 window managers, linked into the program alone: the
+// window named and made full screen at its first map, and a window placed by mapping it
+// again (weston).
+#include "platform/x11/x11_workarounds.h"
+
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+// The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
+// class as it takes the window in, at that map (openbox's per-application rules are
+// never applied to a class set later). So the program has an XMapWindow of its own,
+// which the dynamic linker finds before Xlib's: it names the window, then maps it with
+// Xlib's. The properties stay on the window, so it is named at its first map only: under
+// weston every placement maps it again. The program starts full screen, so the window is
+// made ready to be mapped full screen there too.
+extern "C" int XMapWindow(Display* display, Window window) {
+  using MapWindow = int (*)(Display*, Window);
+  static const MapWindow xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  static Window named = None;
+  if (window != named) {
+    identifyWindow(display, window);
+    prepareFullScreenMap(display, window);
+    named = window;
+  }
+  // Without Xlib's own (a static Xlib, say), XMapRaised maps the window as well.
+  return xlibMapWindow ? xlibMapWindow(display, window) : XMapRaised(display, window);
+}
+
+namespace {
+
+// Unmapped, told where the window is, and mapped again. weston takes the place from the
+// last ConfigureNotify it saw for the window, not from the window's own position, which
+// it keeps inside its frame; the hints say the position is the program's own, for a
+// manager that reads them at map.
+void mapAgainAt(Display* display, Window window, int x, int y, int width, int height) {
+  XUnmapWindow(display, window);
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+  Window root = DefaultRootWindow(display);
+  XEvent where{};
+  where.xconfigure.type = ConfigureNotify;
+  where.xconfigure.event = root;
+  where.xconfigure.window = window;
+  where.xconfigure.x = x;
+  where.xconfigure.y = y;
+  where.xconfigure.width = width;
+  where.xconfigure.height = height;
+  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
+  XMapWindow(display, window);
+  XFlush(display);
+}
+
+// Handed to the window seam as the program starts.
+const bool mapAgainInstalled = (placeByMappingAgain = mapAgainAt, true);
+
+}  // namespace
