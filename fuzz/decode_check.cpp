@@ -19,11 +19,11 @@ constexpr size_t kPairTableBytes = 256 * 256 * 8;
 // that comes twice or out of the file's order.
 class CheckedRows : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     shape_ = shape;
     begun_ = true;
     row_.assign(static_cast<size_t>(shape.width) * 3, 0);
-    return true;
+    return nullptr;
   }
   unsigned char* rowSpace(int) override { return row_.data(); }
   void rowDone(int y) override {

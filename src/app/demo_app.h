@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
+#include "texture/texture_loader.h"
 
 // Window geometry at creation, unless -geometry says otherwise.
 constexpr int initialWindowX = 100;
@@ -26,11 +27,19 @@ class DemoApp {
   // Everything display() does except the swap, so a frame can be read back.
   void drawScene();
 
+  // Starts building the texture from the two pictures, no larger than this screen can
+  // show; the squares keep the texture they have until the new one is ready.
+  void loadTexture();
+  // Takes the texture being built once it is ready, waiting up to waitMs for it.
+  void takeTexture(int waitMs);
+
   WindowState window;  // full screen or not, and the windowed geometry to go back to
-  GLuint texture;
+  GLuint texture = 0;  // the squares' texture, 0 while there is none: plain white
 
  private:
   void followWindow();
+  TextureLoader textureLoader;
+  bool drawnFrame = false;
 };
 
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
@@ -40,5 +49,6 @@ constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 constexpr const char* colorBitmapFile = "1024.bmp";
 constexpr const char* alphaBitmapFile = "1024a.bmp";
 
-// makeCompositeTexture from the two pictures, no larger than this screen can show.
-GLuint makeSceneTexture();
+// How long the first frame waits for the texture, so that pictures read at once (the
+// samples) never show white squares first, while the window still answers at once.
+constexpr int firstFrameWaitMs = 100;

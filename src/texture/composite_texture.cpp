@@ -8,20 +8,22 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "texture/bmp_decoder.h"
 #include "texture/box_filter.h"
+#include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/pixel_convert.h"
 #include "texture/texture_limits.h"
 #include "texture/texture_size.h"
 
-RgbImage* loadBitmapFile(const char* fileName) {
+RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
   if (!fileName) return nullptr;
   // The existence test of fopen(fileName, "r"), but one that cannot hang
   // on a FIFO: what does not open stays silent, the rest goes to the loader.
   if (!fileOpensForReading(fileName)) return nullptr;
-  return readBmpFile(fileName);
+  return readBmpFile(fileName, maxPixels);
 }
 
 namespace {
@@ -51,19 +53,15 @@ std::unique_ptr<T[]> scratch(size_t count) {
 // from the bottom-left: its red byte is A where it reaches, A is 255 elsewhere.
 class Composer {
  public:
-  // False, rgba untouched, if the scratch cannot be allocated. Where storedBgr,
-  // a scaled picture's colour rows come B,G,R (colorRow), as the filter's sums
-  // do not mind the order until they are written.
-  bool start(int colorWidth, int colorHeight, bool topRowFirst, bool storedBgr, int width, int height,
-             unsigned char* rgba) {
+  // False, rgba untouched, if the scratch cannot be allocated.
+  bool start(int colorWidth, int colorHeight, bool topRowFirst, int width, int height, unsigned char* rgba) {
     colorWidth_ = colorWidth, colorHeight_ = colorHeight, width_ = width, height_ = height;
     rgba_ = rgba;
     scaled_ = width != colorWidth || height != colorHeight;
-    takesBgr_ = scaled_ && storedBgr;
     row_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
     if (!row_) return false;
     if (scaled_) {
-      if (!filter_.start(colorWidth, colorHeight, 3, topRowFirst, width, height, rgba, 4, takesBgr_)) return false;
+      if (!filter_.start(colorWidth, colorHeight, 3, topRowFirst, width, height, rgba, 4)) return false;
       // The filter writes R,G,B only; A is opaque until the alpha picture says otherwise.
       std::memset(rgba, 255, pixels() * 4);
     }
@@ -73,10 +71,7 @@ class Composer {
   // Room for one row of either picture, up to the colour picture's width.
   unsigned char* rowSpace() { return row_.get(); }
 
-  // Whether colour rows come B,G,R as stored.
-  bool takesBgr() const { return takesBgr_; }
-
-  // Colour row y: rgb (B,G,R where takesBgr), or all black where rgb is null.
+  // Colour row y: rgb, or all black where rgb is null.
   void colorRow(int y, const unsigned char* rgb) {
     if (scaled_) {
       if (rgb) {
@@ -153,53 +148,49 @@ class Composer {
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
   bool alphaTopRowFirst_ = false;
-  bool scaled_ = false, takesBgr_ = false;
+  bool scaled_ = false;
   unsigned char* rgba_ = nullptr;
   std::unique_ptr<unsigned char[]> row_, frame_;
   BoxFilter filter_;
 };
 
-// The colour picture's rows into the composer, once the texture's size is
-// chosen from the picture's and the limits; the texture's block is its own.
+// The colour picture's rows into the composer, once the texture's size is chosen
+// from the picture's and the limits; the texture's block is its own.
 class ColorRows : public PictureRows {
  public:
   ColorRows(Composer& composer, const TextureLimits& limits) : composer_(composer), limits_(limits) {}
-  bool begin(const PictureShape& shape) override {
-    size_ = chooseTextureSize(shape.width, shape.height, limits_, glTakesRgbaTexture);
-    rgba_.reset(static_cast<unsigned char*>(
-        std::malloc(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * 4)));
-    return rgba_ &&
-           composer_.start(shape.width, shape.height, shape.topRowFirst, shape.storedBgr, size_.width,
-                           size_.height, rgba_.get());
+  const char* begin(const PictureShape& shape) override {
+    TextureSize size = fitTextureSize(shape.width, shape.height, limits_);
+    size_t bytes = 0;
+    if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
+      return "texture too large for this system";
+    image_.rgba.reset(new (std::nothrow) unsigned char[bytes]);
+    if (!image_.rgba ||
+        !composer_.start(shape.width, shape.height, shape.topRowFirst, size.width, size.height, image_.rgba.get()))
+      return "out of memory";
+    image_.width = size.width;
+    image_.height = size.height;
+    return nullptr;
   }
   unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
   void rowDone(int y) override { composer_.colorRow(y, composer_.rowSpace()); }
   void blackRow(int y) override { composer_.colorRow(y, nullptr); }
-  bool storedRow(int y, const unsigned char* bgr) override {
-    if (!composer_.takesBgr()) return false;
-    composer_.colorRow(y, bgr);
-    return true;
-  }
 
-  TextureSize size() const { return size_; }
-  const unsigned char* rgba() const { return rgba_.get(); }
+  // The texture, now the caller's.
+  TextureImage take() { return std::move(image_); }
 
  private:
-  struct Free {
-    void operator()(unsigned char* block) const { std::free(block); }
-  };
   Composer& composer_;
   TextureLimits limits_;
-  TextureSize size_{0, 0};
-  std::unique_ptr<unsigned char, Free> rgba_;
+  TextureImage image_;
 };
 
 // The alpha picture's rows into the composer.
 class AlphaRows : public PictureRows {
  public:
   explicit AlphaRows(Composer& composer) : composer_(composer) {}
-  bool begin(const PictureShape& shape) override {
-    return composer_.startAlpha(shape.width, shape.height, shape.topRowFirst);
+  const char* begin(const PictureShape& shape) override {
+    return composer_.startAlpha(shape.width, shape.height, shape.topRowFirst) ? nullptr : "out of memory";
   }
   unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
   void rowDone(int y) override { composer_.alphaRow(y, composer_.rowSpace()); }
@@ -229,7 +220,7 @@ void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rg
 bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
                        unsigned char* rgba) {
   Composer composer;
-  if (!composer.start(color.width, color.height, false, false, width, height, rgba)) return false;
+  if (!composer.start(color.width, color.height, false, width, height, rgba)) return false;
   size_t colorRowBytes = static_cast<size_t>(color.width) * 3;
   for (int y = 0; y < color.height; y++) composer.colorRow(y, color.data + static_cast<size_t>(y) * colorRowBytes);
   if (!alpha) return true;
@@ -243,34 +234,93 @@ bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, 
   return true;
 }
 
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
-  // What does not open stays silent, as loadBitmapFile has it; a picture that
-  // does not decode prints its one line.
-  if (!colorFile || !fileOpensForReading(colorFile)) return 0;
+struct TextureBuild::Parts {
+  Composer composer;
+  std::unique_ptr<ColorRows> color;
+  std::unique_ptr<AlphaRows> alpha;
+  BmpReading reading;
+};
+
+TextureBuild::TextureBuild() = default;
+TextureBuild::~TextureBuild() = default;
+
+void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+  parts_.reset(new Parts);
+  phase_ = Phase::done;
+  alphaFile_ = alphaFile ? alphaFile : "";
+  hasAlpha_ = alphaFile != nullptr;
+  // What does not open stays silent, as loadBitmapFile has it; a picture that does
+  // not decode prints its one line.
+  if (!colorFile || !fileOpensForReading(colorFile)) return;
+  parts_->color.reset(new ColorRows(parts_->composer, limits));
+  if (parts_->reading.startFile(colorFile, *parts_->color)) phase_ = Phase::color;
+}
+
+bool TextureBuild::step() {
+  switch (phase_) {
+    case Phase::color:
+      if (!parts_->reading.step()) startAlpha();
+      break;
+    case Phase::alpha:
+      if (!parts_->reading.step()) {
+        parts_->composer.finishAlpha();
+        phase_ = Phase::built;
+      }
+      break;
+    case Phase::built:
+    case Phase::done:
+      break;
+  }
+  return phase_ == Phase::color || phase_ == Phase::alpha;
+}
+
+void TextureBuild::startAlpha() {
+  phase_ = Phase::built;
+  if (!hasAlpha_ || !fileOpensForReading(alphaFile_.c_str())) return;
+  parts_->alpha.reset(new AlphaRows(parts_->composer));
+  if (parts_->reading.startFile(alphaFile_.c_str(), *parts_->alpha)) {
+    phase_ = Phase::alpha;
+  } else {
+    parts_->composer.dropAlpha();
+  }
+}
+
+TextureImage TextureBuild::take() {
+  TextureImage image;
+  if (phase_ == Phase::built) image = parts_->color->take();
+  parts_.reset();
+  phase_ = Phase::done;
+  return image;
+}
+
+TextureImage buildTextureImage(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+  TextureBuild build;
+  build.start(colorFile, alphaFile, limits);
+  while (build.step()) {
+  }
+  return build.take();
+}
+
+TextureLimits sceneTextureLimits(int screenSide) {
+  TextureLimits limits = limitToScreen(currentTextureLimits(), screenSide);
+  // GL_MAX_TEXTURE_SIZE is only a bound: the proxy says whether a square this large
+  // is taken, and then so is any texture within it.
+  limits.maxSize = chooseTextureSize(limits.maxSize, limits.maxSize, limits, glTakesRgbaTexture).width;
+  return limits;
+}
+
+GLuint uploadTexture(const TextureImage& image) {
+  if (!image.rgba) return 0;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  // Scaled down where the GL cannot take the picture as it is (rather than left
-  // white), or where the screen could not show all of it.
-  Composer composer;
-  ColorRows color(composer, limitToScreen(currentTextureLimits(), screenSide));
-  if (!readBmpFileRows(colorFile, color)) {
-    // Deleting the bound name rebinds texture 0, so the squares stay untextured.
-    glDeleteTextures(1, &name);
-    return 0;
-  }
-  if (alphaFile && fileOpensForReading(alphaFile)) {
-    AlphaRows alpha(composer);
-    if (readBmpFileRows(alphaFile, alpha)) {
-      composer.finishAlpha();
-    } else {
-      composer.dropAlpha();
-    }
-  }
-  TextureSize size = color.size();
-  glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               color.rgba());
+  glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.rgba.get());
   return name;
+}
+
+GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
+  return uploadTexture(buildTextureImage(colorFile, alphaFile, sceneTextureLimits(screenSide)));
 }

@@ -536,36 +536,38 @@ std::vector<RefuseCase> truncatedCases() {
   };
 }
 
-// Takes every row offered as stored, B,G,R, and the rest through rowSpace,
-// keeping the picture as 0xRRGGBB, bottom row first.
-class StoredRowsTaker : public PictureRows {
+// Takes the rows in place, each written straight where it belongs in one block of its
+// own, and notes any rowDone that names another row than the one just written, keeping
+// the picture as 0xRRGGBB, bottom row first.
+class InPlaceTaker : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     shape_ = shape;
-    pixels_.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height), kBlack);
-    row_.resize(static_cast<size_t>(shape.width) * 3);
-    return true;
+    block_.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height) * 3, 0);
+    return nullptr;
   }
-  unsigned char* rowSpace(int) override { return row_.data(); }
-  void rowDone(int y) override { keep(y, row_.data(), 0, 2); }
-  void blackRow(int) override {}
-  bool storedRow(int y, const unsigned char* bgr) override {
-    offered_++;
-    keep(y, bgr, 2, 0);
-    return true;
+  unsigned char* rowSpace(int y) override {
+    writing_ = y;
+    return &block_[static_cast<size_t>(y) * static_cast<size_t>(shape_.width) * 3];
+  }
+  void rowDone(int y) override {
+    if (y != writing_) misnamed_++;
+    order_.push_back(y);
+  }
+  void blackRow(int y) override { order_.push_back(y); }
+  std::vector<uint32_t> pixels() const {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < block_.size(); i += 3)
+      out.push_back(uint32_t{block_[i]} << 16 | uint32_t{block_[i + 1]} << 8 | block_[i + 2]);
+    return out;
   }
   PictureShape shape_{};
-  int offered_ = 0;
-  std::vector<uint32_t> pixels_;
+  int misnamed_ = 0;
+  std::vector<int> order_;
 
  private:
-  void keep(int y, const unsigned char* row, int red, int blue) {
-    for (int x = 0; x < shape_.width; x++, row += 3) {
-      pixels_[static_cast<size_t>(y) * static_cast<size_t>(shape_.width) + static_cast<size_t>(x)] =
-          uint32_t{row[red]} << 16 | uint32_t{row[1]} << 8 | row[blue];
-    }
-  }
-  std::vector<unsigned char> row_;
+  std::vector<unsigned char> block_;
+  int writing_ = -1;
 };
 
 class DecodesVariant : public testing::TestWithParam<DecodeCase> {};
@@ -589,16 +591,19 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
   EXPECT_EQ(pixelsOf(*read.image), c.pixels);
   freeRgbImage(read.image);
 
-  // A taker of stored rows gets the same picture, every row of it offered so
-  // where the shape says so and none elsewhere.
-  std::string path = writeTempFile(c.name + "-stored.bmp", c.file);
+  // A taker that keeps its rows in place gets the same picture, each row named by
+  // rowDone as it was written, in the file's order.
+  std::string path = writeTempFile(c.name + "-in-place.bmp", c.file);
   for (bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from file" : "from memory");
-    StoredRowsTaker taker;
+    InPlaceTaker taker;
     ASSERT_TRUE(fromFile ? readBmpFileRows(path.c_str(), taker)
                          : decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr));
-    EXPECT_EQ(taker.pixels_, c.pixels);
-    EXPECT_EQ(taker.offered_, taker.shape_.storedBgr ? c.height : 0);
+    EXPECT_EQ(taker.pixels(), c.pixels);
+    EXPECT_EQ(taker.misnamed_, 0);
+    ASSERT_EQ(taker.order_.size(), static_cast<size_t>(c.height));
+    for (int i = 0; i < c.height; i++)
+      EXPECT_EQ(taker.order_[static_cast<size_t>(i)], taker.shape_.topRowFirst ? c.height - 1 - i : i);
   }
 }
 
@@ -712,29 +717,28 @@ INSTANTIATE_TEST_SUITE_P(Bmp, AppliesProfile, testing::ValuesIn(profileCases()),
 
 // Rows are offered as stored only where they are 24-bit B,G,R as the file has
 // them and nothing is left to do to them.
-TEST(BmpDecoder, OffersStoredRowsOnlyForPlain24Bit) {
-  BmpLayout thirtyTwo = bmpLayout(40, 3, 2, 32);
-  thirtyTwo.pixels = packRows(3, 2, 32, kPicture);
-  BmpLayout profiled = bmpLayout(124, 3, 2, 24);
-  profiled.pixels = packRows(3, 2, 24, kStoredSwapped);
-  profiled.colorSpaceType = kProfileEmbedded;
-  profiled.profile = buildIccProfile(kSwappedRedGreen);
-  const struct {
-    const char* name;
-    std::vector<unsigned char> file;
-    bool storedBgr;
-  } cases[] = {
-      {"24-bit", buildBmp(truecolor24()), true},
-      {"OS/2 24-bit", buildBmp(truecolor24(12)), true},
-      {"32-bit", buildBmp(thirtyTwo), false},
-      {"8-bit", buildBmp(paletted(40, 8, kPicture4, {0, 1, 2, 3, 0, 1})), false},
-      {"RLE24", buildBmp(rle24(2, 1, {2, 0x10, 0x20, 0x30, 0, 1})), false},
-      {"24-bit with a profile applied", buildBmp(profiled), !kAppliesColorProfiles},
-  };
-  for (const auto& c : cases) {
-    StoredRowsTaker taker;
-    ASSERT_TRUE(decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr)) << c.name;
-    EXPECT_EQ(taker.shape_.storedBgr, c.storedBgr) << c.name;
+// Top-down rows taken in place from a file, many to a piece of the reader: each
+// rowDone names the row just written, top row first.
+TEST(BmpDecoder, TopDownRowsTakenInPlaceAreDoneInTheirOwnOrder) {
+  const int width = 5, height = 300;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(bits);
+    BmpLayout layout = bmpLayout(40, width, -height, bits);
+    // packRows takes the rows in the file's order: top row first here.
+    std::vector<uint32_t> fileOrder;
+    for (int y = height - 1; y >= 0; y--)
+      fileOrder.insert(fileOrder.end(), picture.begin() + y * width, picture.begin() + (y + 1) * width);
+    layout.pixels = packRows(width, height, bits, fileOrder);
+    std::string path = writeTempFile("top-down-in-place.bmp", buildBmp(layout));
+    InPlaceTaker taker;
+    ASSERT_TRUE(readBmpFileRows(path.c_str(), taker));
+    EXPECT_TRUE(taker.shape_.topRowFirst);
+    EXPECT_EQ(taker.misnamed_, 0);
+    ASSERT_EQ(taker.order_.size(), static_cast<size_t>(height));
+    for (int i = 0; i < height; i++) EXPECT_EQ(taker.order_[static_cast<size_t>(i)], height - 1 - i);
+    EXPECT_EQ(taker.pixels(), picture);
   }
 }
 

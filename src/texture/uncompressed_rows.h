@@ -1,0 +1,32 @@
+// uncompressed_rows.h: the rows of a picture stored without compression, converted to
+// R,G,B a piece of whole rows at a time while the piece is in cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "texture/bmp_decoder.h"
+#include "texture/bmp_headers.h"
+#include "texture/row_reader.h"
+
+class UncompressedRows : public RowReader {
+ public:
+  // profile, where not null, is applied to each row; the rows' taker must have begun.
+  UncompressedRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile, PictureRows& rows);
+  // Before any step: the reason it cannot go on (no memory for its buffers), or null.
+  const char* start();
+  bool step() override;
+
+ private:
+  int rowY(uint64_t fileRow) const;
+  void convertRow(const unsigned char* src, unsigned char* dst) const;
+
+  ByteSource& source_;
+  const BmpFormat& format_;
+  SrgbConversion* profile_;
+  PictureRows& rows_;
+  uint64_t stride_ = 0, payload_ = 0, rowsPerPiece_ = 1;
+  uint64_t nextRow_ = 0;  // in the file's order
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::unique_ptr<uint64_t[]> pairs_;
+};
