@@ -11,7 +11,9 @@
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
 #include "texture/bmp_decoder.h"
+#include "texture/bmp_headers.h"
 #include "texture/color_profile.h"
+#include "texture/rle_rows.h"
 
 namespace {
 
@@ -788,3 +790,90 @@ TEST(BmpDecoder, MissingFileIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every code of stream repeated times, then the end of the picture.
+std::vector<unsigned char> repeated(const std::vector<unsigned char>& code, size_t times) {
+  std::vector<unsigned char> stream;
+  stream.reserve(code.size() * times + 2);
+  for (size_t i = 0; i < times; i++) stream.insert(stream.end(), code.begin(), code.end());
+  stream.push_back(0x00);
+  stream.push_back(0x01);
+  return stream;
+}
+
+std::vector<unsigned char> absoluteRun(size_t pixels, size_t bytes) {
+  std::vector<unsigned char> code = {0x00, static_cast<unsigned char>(pixels)};
+  for (size_t i = 0; i < bytes + (bytes & 1); i++) code.push_back(static_cast<unsigned char>(i % 4));
+  return code;
+}
+
+}  // namespace
+
+// Runs and jumps that reach past the row or the picture cost only their bytes: the
+// decoder paints no pixel outside the picture, however many the stream declares.
+TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
+  const size_t times = 100000;  // 25 million pixels declared in each stream
+  const struct {
+    const char* name;
+    BmpLayout layout;
+    uint64_t mostPainted;
+  } cases[] = {
+      {"RLE8 encoded runs", rle(kRle8, 1, 1, repeated({0xFF, 0x01}, times)), 1},
+      {"RLE4 encoded runs", rle(kRle4, 1, 1, repeated({0xFF, 0x12}, times)), 1},
+      {"RLE24 encoded runs", rle24(1, 1, repeated({0xFF, 0x10, 0x20, 0x30}, times)), 1},
+      {"RLE8 absolute runs", rle(kRle8, 1, 1, repeated(absoluteRun(255, 255), times / 100)), 1},
+      {"RLE4 absolute runs", rle(kRle4, 3, 1, repeated(absoluteRun(255, 128), times / 100)), 3},
+      {"RLE24 absolute runs", rle24(2, 1, repeated(absoluteRun(255, 765), times / 100)), 2},
+      {"RLE8 deltas past the picture", rle(kRle8, 2, 2, repeated({0x01, 0x01, 0x00, 0x02, 0xFF, 0x00}, times)), 1},
+      {"RLE8 runs in every row of a tall picture", rle(kRle8, 4, 300, repeated({0xFF, 0x02, 0x00, 0x00}, 300)),
+       4 * 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> file = buildBmp(c.layout);
+    MemorySource source(file.data(), file.size());
+    BmpFormat format;
+    ASSERT_EQ(readFormat(source, format), nullptr);
+    InPlaceTaker taker;
+    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), false, true};
+    ASSERT_EQ(taker.begin(shape), nullptr);
+    RleRows reader(source, format, nullptr, taker);
+    ASSERT_EQ(reader.start(), nullptr);
+    while (reader.step()) {
+    }
+    EXPECT_EQ(reader.ioError(), nullptr);
+    EXPECT_LE(reader.paintedPixels(), c.mostPainted);
+    EXPECT_GE(reader.paintedPixels(), 1u);
+    EXPECT_EQ(taker.order_.size(), static_cast<size_t>(format.height));
+  }
+}
+
+// A step does about one piece of the stream's work, so that whoever drives the
+// reading can answer between steps: a stream of many pieces takes as many steps.
+TEST(RleRows, AStepReadsAboutOnePieceOfTheStream) {
+  std::vector<unsigned char> file = buildBmp(rle(kRle8, 1, 1, repeated({0xFF, 0x01}, 2 * 1024 * 1024)));
+  std::string path = writeTempFile("rle_steps.bmp", file);
+  InPlaceTaker taker;
+  BmpReading reading;
+  ASSERT_TRUE(reading.startFile(path.c_str(), taker));
+  int steps = 1;
+  while (reading.step()) steps++;
+  uint64_t pieces = file.size() / kPieceBytes;
+  EXPECT_GE(static_cast<uint64_t>(steps), pieces / 2);
+  EXPECT_LE(static_cast<uint64_t>(steps), pieces + 2);
+  std::remove(path.c_str());
+}
+
+// The whole-picture entries refuse, in one line, a picture of more pixels than they
+// are allowed, however few bytes declare it.
+TEST(BmpDecoder, WholePictureBeyondItsPixelBudgetIsRefused) {
+  std::vector<unsigned char> file = buildBmp(rle(kRle8, 32768, 32768, {0x00, 0x01}));
+  const char* reason = nullptr;
+  EXPECT_EQ(decodeBmp(file.data(), file.size(), &reason), nullptr);
+  EXPECT_STREQ(reason, "picture larger than the pixels allowed");
+  FileRead read = readBmpFileCapturingStderr(writeTempFile("over_budget.bmp", file));
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_NE(read.stderrText.find(": picture larger than the pixels allowed\n"), std::string::npos) << read.stderrText;
+}
