@@ -52,9 +52,8 @@ void DemoApp::loadTexture() {
 }
 
 void DemoApp::takeTexture(int waitMs) {
-  TextureImage image;
-  if (!textureLoader.poll(image, waitMs)) return;
-  GLuint made = uploadTexture(image);
+  GLuint made = 0;
+  if (!textureLoader.poll(made, waitMs)) return;
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
   texture = made;

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
-#include "texture/pixel_convert.h"
+#include "texture/pixel_paths.h"
 
 namespace {
 
@@ -19,15 +20,12 @@ std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-// Where channel c of the sums is written: in order, or reversed.
-size_t outChannel(size_t c, size_t channels, bool reversed) { return reversed ? channels - 1 - c : c; }
-
 // Each run of factor pixels of plain sums (channels apart) into one output
 // pixel: its sums plus start, shifted down. Each run of 2^folded pixels has
 // its sums in its first pixel already.
 template <size_t channels>
 void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint32_t start, int shift,
-               unsigned char* out, size_t outStep, bool reversed) {
+               unsigned char* out, size_t outStep) {
   size_t step = channels << folded;
   for (int x = 0; x < width; x++, out += outStep) {
     uint32_t sums[channels];
@@ -37,11 +35,23 @@ void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint
     }
     plain += factor * channels;
     for (size_t c = 0; c < channels; c++)
-      out[outChannel(c, channels, reversed)] = static_cast<unsigned char>(sums[c] >> shift);
+      out[c] = static_cast<unsigned char>(sums[c] >> shift);
   }
 }
 
 }  // namespace
+
+void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  size_t done = 0;
+  if (pixel_paths::haveAvx2()) done = pixel_paths::addBytesAvx2(bytes, sums, count);
+  pixel_paths::addBytesPortable(bytes + done, sums + done, count - done);
+}
+
+void addAhead(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  if (pixel_paths::haveAvx2()) done = pixel_paths::addAheadAvx2(sums, count, distance);
+  pixel_paths::addAheadPortable(sums + done, count - done, distance);
+}
 
 // Output pixel j covers [j * source, (j + 1) * source) and source pixel i covers
 // [i * target, (i + 1) * target), both in units of 1 / (source * target) of the
@@ -76,10 +86,10 @@ int BoxFilter::powerOfTwoFactor(int source, int target) {
 }
 
 bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
-                      int height, unsigned char* out, size_t outStep, bool reversed) {
+                      int height, RowPlace rowPlace, size_t outStep) {
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
-  width_ = width, height_ = height, topRowFirst_ = topRowFirst, reversed_ = reversed;
-  out_ = out, outStep_ = outStep;
+  width_ = width, height_ = height, topRowFirst_ = topRowFirst;
+  rowPlace_ = std::move(rowPlace), outStep_ = outStep;
   sourceRow_ = outRow_ = 0;
   currentBase_ = nextBase_ = 0;
   size_t columns = static_cast<size_t>(sourceWidth) * static_cast<size_t>(channels);
@@ -134,7 +144,7 @@ void BoxFilter::finishRow() {
   size_t channels = static_cast<size_t>(channels_);
   size_t columns = static_cast<size_t>(sourceWidth_) * channels;
   int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
-  unsigned char* rowOut = out_ + static_cast<size_t>(y) * static_cast<size_t>(width_) * outStep_;
+  unsigned char* rowOut = rowPlace_(y);
   if (downShift_ && acrossShift_) {
     // Both factors powers of two: each output pixel is a plain mean of a block.
     const uint16_t* plain = plain_.get();
@@ -152,13 +162,13 @@ void BoxFilter::finishRow() {
     }
     switch (channels) {
       case 1:
-        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
+        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
       case 3:
-        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
+        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
       default:
-        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
+        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_);
         break;
     }
     std::fill(plain_.get(), plain_.get() + columns, 0);
@@ -191,7 +201,7 @@ void BoxFilter::finishRow() {
   constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
   for (int x = 0; x < width_; x++, out += outStep_) {
     for (size_t c = 0; c < channels; c++)
-      out[outChannel(c, channels, reversed_)] =
+      out[c] =
           static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
   std::swap(current_, next_);

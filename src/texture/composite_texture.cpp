@@ -1,94 +1,61 @@
-// composite_texture.cpp: the squares' RGBA texture, composed from the two pictures
-// while their rows are read, and uploaded.
+// composite_texture.cpp: the squares' RGBA texture, composed from the two pictures a
+// strip of rows at a time while their rows are read, and made in the GL strip by strip.
 #include "texture/composite_texture.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <utility>
 
-#include "texture/bmp_decoder.h"
 #include "texture/box_filter.h"
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/pixel_convert.h"
 #include "texture/texture_limits.h"
-#include "texture/texture_size.h"
+#include "texture/texture_loader.h"
 
 RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
   if (!fileName) return nullptr;
-  // The existence test of fopen(fileName, "r"), but one that cannot hang
-  // on a FIFO: what does not open stays silent, the rest goes to the loader.
+  // The existence test of fopen(fileName, "r"), but one that cannot hang on a FIFO:
+  // what does not open stays silent, the rest goes to the loader.
   if (!fileOpensForReading(fileName)) return nullptr;
   return readBmpFile(fileName, maxPixels);
 }
 
 namespace {
 
-// Row y of the composition: pixel x pairs with alpha pixel (x, y) where the alpha
-// picture has one, and is opaque elsewhere.
-void composeRow(const RgbImage& color, const RgbImage* alpha, int y, unsigned char* rgbaRow) {
-  size_t width = static_cast<size_t>(color.width);
-  const unsigned char* colorRow = color.data + static_cast<size_t>(y) * width * 3;
-  size_t paired = 0;
-  if (alpha && y < alpha->height) {
-    size_t alphaWidth = static_cast<size_t>(alpha->width);
-    paired = width < alphaWidth ? width : alphaWidth;
-    composeRun(colorRow, alpha->data + static_cast<size_t>(y) * alphaWidth * 3, rgbaRow, paired);
-  }
-  composeOpaqueRun(colorRow + paired * 3, rgbaRow + paired * 4, width - paired);
-}
+// A strip holds about this much of the texture: small beside the texture, large
+// enough that handing one on costs little.
+constexpr size_t kStripBytes = 256 * 1024;
 
 template <typename T>
 std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// Composes the texture into rgba from the colour picture's rows, then the alpha
-// picture's, each as they come, scaling down where the texture is smaller than
-// the colour picture. The alpha picture is laid over the colour picture's area
-// from the bottom-left: its red byte is A where it reaches, A is 255 elsewhere.
+// Composes the texture: first the alpha picture's red bytes into one byte a texel,
+// then the colour picture's rows into strips of R,G,B,A, each handed on with its A
+// once its last row is done. The alpha picture is laid over the colour picture's
+// area from the bottom-left; A is 255 where it does not reach.
 class Composer {
  public:
-  // False, rgba untouched, if the scratch cannot be allocated.
-  bool start(int colorWidth, int colorHeight, bool topRowFirst, int width, int height, unsigned char* rgba) {
+  explicit Composer(TextureBuild::Sink& sink) : sink_(sink) {}
+
+  // Before either picture's rows. False if the scratch cannot be allocated.
+  bool start(int colorWidth, int colorHeight, bool topRowFirst, int width, int height) {
     colorWidth_ = colorWidth, colorHeight_ = colorHeight, width_ = width, height_ = height;
-    rgba_ = rgba;
+    colorTopRowFirst_ = topRowFirst;
     scaled_ = width != colorWidth || height != colorHeight;
+    rowBytes_ = static_cast<size_t>(width) * 4;
+    stripRows_ = std::max(1, static_cast<int>(kStripBytes / rowBytes_));
     row_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
-    if (!row_) return false;
-    if (scaled_) {
-      if (!filter_.start(colorWidth, colorHeight, 3, topRowFirst, width, height, rgba, 4)) return false;
-      // The filter writes R,G,B only; A is opaque until the alpha picture says otherwise.
-      std::memset(rgba, 255, pixels() * 4);
-    }
-    return true;
+    spare_ = scratch<unsigned char>(rowBytes_);
+    return row_ && spare_;
   }
 
-  // Room for one row of either picture, up to the colour picture's width.
+  // Room for one row of either picture, up to the widest of the two.
   unsigned char* rowSpace() { return row_.get(); }
-
-  // Colour row y: rgb, or all black where rgb is null.
-  void colorRow(int y, const unsigned char* rgb) {
-    if (scaled_) {
-      if (rgb) {
-        filter_.addRow(rgb);
-      } else {
-        filter_.addUniformRow(0);
-      }
-      return;
-    }
-    unsigned char* out = rgba_ + static_cast<size_t>(y) * static_cast<size_t>(colorWidth_) * 4;
-    if (rgb) {
-      composeOpaqueRun(rgb, out, static_cast<size_t>(colorWidth_));
-    } else {
-      const unsigned char black[4] = {0, 0, 0, 255};
-      for (int x = 0; x < colorWidth_; x++) std::memcpy(out + x * 4, black, 4);
-    }
-  }
 
   // Before the alpha picture's rows. False if the scratch cannot be allocated.
   bool startAlpha(int alphaWidth, int alphaHeight, bool topRowFirst) {
@@ -100,9 +67,16 @@ class Composer {
       row_ = scratch<unsigned char>(static_cast<size_t>(alphaWidth) * 3);
       if (!row_) return false;
     }
+    size_t texels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    plane_ = scratch<unsigned char>(texels);
+    if (!plane_) return false;
+    std::memset(plane_.get(), 255, texels);
     if (!scaled_) return true;
     frame_ = scratch<unsigned char>(static_cast<size_t>(colorWidth_));
-    if (!frame_ || !filter_.start(colorWidth_, colorHeight_, 1, topRowFirst, width_, height_, rgba_ + 3, 4))
+    unsigned char* plane = plane_.get();
+    size_t width = static_cast<size_t>(width_);
+    if (!frame_ || !filter_.start(colorWidth_, colorHeight_, 1, topRowFirst, width_, height_,
+                                  [plane, width](int y) { return plane + static_cast<size_t>(y) * width; }, 1))
       return false;
     // The rows the alpha picture does not reach, where they come first.
     if (topRowFirst) uncoveredRows();
@@ -114,8 +88,8 @@ class Composer {
     if (y >= colorHeight_) return;
     size_t reach = static_cast<size_t>(alphaWidth_);
     if (!scaled_) {
-      unsigned char* out = rgba_ + static_cast<size_t>(y) * static_cast<size_t>(colorWidth_) * 4 + 3;
-      for (size_t x = 0; x < reach; x++) out[x * 4] = rgb ? rgb[x * 3] : 0;
+      unsigned char* out = plane_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+      for (size_t x = 0; x < reach; x++) out[x] = rgb ? rgb[x * 3] : 0;
       return;
     }
     if (!rgb && alphaWidth_ == colorWidth_) {
@@ -134,55 +108,108 @@ class Composer {
   }
 
   // An alpha picture that could not be read after all: opaque throughout.
-  void dropAlpha() {
-    for (size_t i = 0; i < pixels(); i++) rgba_[i * 4 + 3] = 255;
+  void dropAlpha() { plane_.reset(); }
+
+  // Before the colour picture's rows. False if the scratch cannot be allocated.
+  bool startColor() {
+    if (!scaled_) return true;
+    return filter_.start(colorWidth_, colorHeight_, 3, colorTopRowFirst_, width_, height_,
+                         [this](int y) { return placeRow(y); }, 4);
   }
 
+  // Colour row y: rgb, or all black where rgb is null.
+  void colorRow(int y, const unsigned char* rgb) {
+    if (scaled_) {
+      if (rgb) {
+        filter_.addRow(rgb);
+      } else {
+        filter_.addUniformRow(0);
+      }
+      return;
+    }
+    unsigned char* out = placeRow(y);
+    if (rgb) {
+      composeOpaqueRun(rgb, out, static_cast<size_t>(colorWidth_));
+    } else {
+      std::memset(out, 0, rowBytes_);
+    }
+  }
+
+  // After the colour picture's last row: the last strip is handed on.
+  void finishColor() {
+    if (strip_.rgba) handOn();
+  }
+
+  // False if a strip could not be allocated: the texture is not whole.
+  bool whole() const { return whole_; }
+
  private:
-  size_t pixels() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
+  // Where texture row y goes: in the strip being filled, or in a new one once y is
+  // past it, the finished one handed on first. Rows come in the colour picture's order.
+  unsigned char* placeRow(int y) {
+    int first = y / stripRows_ * stripRows_;
+    if (strip_.rgba && strip_.y != first) handOn();
+    if (!strip_.rgba) {
+      strip_.y = first;
+      strip_.rows = std::min(stripRows_, height_ - first);
+      strip_.rgba = scratch<unsigned char>(static_cast<size_t>(strip_.rows) * rowBytes_);
+      if (!strip_.rgba) {
+        // Written somewhere, and the texture given up.
+        whole_ = false;
+        return spare_.get();
+      }
+    }
+    return strip_.rgba.get() + static_cast<size_t>(y - first) * rowBytes_;
+  }
+
+  void handOn() {
+    const unsigned char* plane = plane_ ? plane_.get() + static_cast<size_t>(strip_.y) * width_ : nullptr;
+    unsigned char* alpha = strip_.rgba.get() + 3;
+    for (size_t i = 0, n = static_cast<size_t>(strip_.rows) * width_; i < n; i++) alpha[i * 4] = plane ? plane[i] : 255;
+    sink_.strip(std::move(strip_));
+    strip_ = TextureStrip();
+  }
 
   void uncoveredRows() {
     for (int y = alphaHeight_; y < colorHeight_; y++) filter_.addUniformRow(255);
   }
 
+  TextureBuild::Sink& sink_;
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
-  bool alphaTopRowFirst_ = false;
-  bool scaled_ = false;
-  unsigned char* rgba_ = nullptr;
-  std::unique_ptr<unsigned char[]> row_, frame_;
+  bool colorTopRowFirst_ = false, alphaTopRowFirst_ = false;
+  bool scaled_ = false, whole_ = true;
+  size_t rowBytes_ = 0;
+  int stripRows_ = 1;
+  std::unique_ptr<unsigned char[]> row_, frame_, plane_, spare_;
+  TextureStrip strip_;
   BoxFilter filter_;
 };
 
 // The colour picture's rows into the composer, once the texture's size is chosen
-// from the picture's and the limits; the texture's block is its own.
+// from the picture's and the limits.
 class ColorRows : public PictureRows {
  public:
-  ColorRows(Composer& composer, const TextureLimits& limits) : composer_(composer), limits_(limits) {}
+  ColorRows(Composer& composer, TextureBuild::Sink& sink, const TextureLimits& limits)
+      : composer_(composer), sink_(sink), limits_(limits) {}
   const char* begin(const PictureShape& shape) override {
     TextureSize size = fitTextureSize(shape.width, shape.height, limits_);
     size_t bytes = 0;
     if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
       return "texture too large for this system";
-    image_.rgba.reset(new (std::nothrow) unsigned char[bytes]);
-    if (!image_.rgba ||
-        !composer_.start(shape.width, shape.height, shape.topRowFirst, size.width, size.height, image_.rgba.get()))
+    if (!composer_.start(shape.width, shape.height, shape.topRowFirst, size.width, size.height))
       return "out of memory";
-    image_.width = size.width;
-    image_.height = size.height;
+    sink_.size(size.width, size.height);
     return nullptr;
   }
   unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
   void rowDone(int y) override { composer_.colorRow(y, composer_.rowSpace()); }
   void blackRow(int y) override { composer_.colorRow(y, nullptr); }
 
-  // The texture, now the caller's.
-  TextureImage take() { return std::move(image_); }
-
  private:
   Composer& composer_;
+  TextureBuild::Sink& sink_;
   TextureLimits limits_;
-  TextureImage image_;
 };
 
 // The alpha picture's rows into the composer.
@@ -202,103 +229,106 @@ class AlphaRows : public PictureRows {
 
 }  // namespace
 
-void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rgba) {
-  size_t width = static_cast<size_t>(color.width);
-  size_t height = static_cast<size_t>(color.height);
-  if (!alpha) {
-    composeOpaqueRun(color.data, rgba, width * height);
-    return;
-  }
-  if (alpha->width == color.width && alpha->height == color.height) {
-    composeRun(color.data, alpha->data, rgba, width * height);
-    return;
-  }
-  for (int y = 0; y < color.height; y++)
-    composeRow(color, alpha, y, rgba + static_cast<size_t>(y) * width * 4);
-}
-
-bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
-                       unsigned char* rgba) {
-  Composer composer;
-  if (!composer.start(color.width, color.height, false, width, height, rgba)) return false;
-  size_t colorRowBytes = static_cast<size_t>(color.width) * 3;
-  for (int y = 0; y < color.height; y++) composer.colorRow(y, color.data + static_cast<size_t>(y) * colorRowBytes);
-  if (!alpha) return true;
-  if (!composer.startAlpha(alpha->width, alpha->height, false)) {
-    composer.dropAlpha();
-    return false;
-  }
-  size_t alphaRowBytes = static_cast<size_t>(alpha->width) * 3;
-  for (int y = 0; y < alpha->height; y++) composer.alphaRow(y, alpha->data + static_cast<size_t>(y) * alphaRowBytes);
-  composer.finishAlpha();
-  return true;
-}
-
 struct TextureBuild::Parts {
+  Parts(Sink& sink, const TextureLimits& limits) : composer(sink), color(composer, sink, limits), alpha(composer) {}
+  enum class Phase { alpha, color, done };
   Composer composer;
-  std::unique_ptr<ColorRows> color;
-  std::unique_ptr<AlphaRows> alpha;
-  BmpReading reading;
+  ColorRows color;
+  AlphaRows alpha;
+  BmpReading colorReading, alphaReading;
+  Phase phase = Phase::done;
+  bool built = false;
 };
 
 TextureBuild::TextureBuild() = default;
 TextureBuild::~TextureBuild() = default;
 
-void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
-  parts_.reset(new Parts);
-  phase_ = Phase::done;
-  alphaFile_ = alphaFile ? alphaFile : "";
-  hasAlpha_ = alphaFile != nullptr;
+void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
+  parts_.reset(new Parts(sink, limits));
   // What does not open stays silent, as loadBitmapFile has it; a picture that does
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
-  parts_->color.reset(new ColorRows(parts_->composer, limits));
-  if (parts_->reading.startFile(colorFile, *parts_->color)) phase_ = Phase::color;
+  if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
+  if (!alphaFile || !fileOpensForReading(alphaFile)) {
+    parts_->phase = Parts::Phase::color;
+  } else if (parts_->alphaReading.startFile(alphaFile, parts_->alpha)) {
+    parts_->phase = Parts::Phase::alpha;
+  } else {
+    parts_->composer.dropAlpha();
+    parts_->phase = Parts::Phase::color;
+  }
+  if (parts_->phase == Parts::Phase::color && !parts_->composer.startColor()) parts_->phase = Parts::Phase::done;
 }
 
 bool TextureBuild::step() {
-  switch (phase_) {
-    case Phase::color:
-      if (!parts_->reading.step()) startAlpha();
-      break;
-    case Phase::alpha:
-      if (!parts_->reading.step()) {
+  if (!parts_) return false;
+  switch (parts_->phase) {
+    case Parts::Phase::alpha:
+      if (!parts_->alphaReading.step()) {
         parts_->composer.finishAlpha();
-        phase_ = Phase::built;
+        parts_->phase = parts_->composer.startColor() ? Parts::Phase::color : Parts::Phase::done;
       }
       break;
-    case Phase::built:
-    case Phase::done:
+    case Parts::Phase::color:
+      if (!parts_->colorReading.step()) {
+        parts_->composer.finishColor();
+        parts_->built = parts_->composer.whole();
+        parts_->phase = Parts::Phase::done;
+      }
+      break;
+    case Parts::Phase::done:
       break;
   }
-  return phase_ == Phase::color || phase_ == Phase::alpha;
+  return parts_->phase != Parts::Phase::done;
 }
 
-void TextureBuild::startAlpha() {
-  phase_ = Phase::built;
-  if (!hasAlpha_ || !fileOpensForReading(alphaFile_.c_str())) return;
-  parts_->alpha.reset(new AlphaRows(parts_->composer));
-  if (parts_->reading.startFile(alphaFile_.c_str(), *parts_->alpha)) {
-    phase_ = Phase::alpha;
-  } else {
-    parts_->composer.dropAlpha();
+bool TextureBuild::built() const { return parts_ && parts_->built; }
+
+namespace {
+
+// Binds name for the call, and the texture bound before it again afterwards.
+template <typename Work>
+void withTextureBound(GLuint name, Work work) {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, name);
+  work();
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+}  // namespace
+
+TextureUpload::~TextureUpload() {
+  if (name_ != 0) glDeleteTextures(1, &name_);
+}
+
+void TextureUpload::begin(int width, int height) {
+  if (name_ != 0) glDeleteTextures(1, &name_);
+  width_ = width;
+  glGenTextures(1, &name_);
+  withTextureBound(name_, [&] {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  });
+}
+
+void TextureUpload::strip(const TextureStrip& strip) {
+  if (name_ == 0) return;
+  withTextureBound(name_, [&] {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, strip.y, width_, strip.rows, GL_RGBA, GL_UNSIGNED_BYTE, strip.rgba.get());
+  });
+}
+
+GLuint TextureUpload::finish(bool built) {
+  GLuint name = name_;
+  name_ = 0;
+  if (name != 0 && !built) {
+    glDeleteTextures(1, &name);
+    name = 0;
   }
-}
-
-TextureImage TextureBuild::take() {
-  TextureImage image;
-  if (phase_ == Phase::built) image = parts_->color->take();
-  parts_.reset();
-  phase_ = Phase::done;
-  return image;
-}
-
-TextureImage buildTextureImage(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
-  TextureBuild build;
-  build.start(colorFile, alphaFile, limits);
-  while (build.step()) {
-  }
-  return build.take();
+  if (name != 0) glBindTexture(GL_TEXTURE_2D, name);
+  return name;
 }
 
 TextureLimits sceneTextureLimits(int screenSide) {
@@ -309,18 +339,11 @@ TextureLimits sceneTextureLimits(int screenSide) {
   return limits;
 }
 
-GLuint uploadTexture(const TextureImage& image) {
-  if (!image.rgba) return 0;
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.rgba.get());
-  return name;
-}
-
 GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
-  return uploadTexture(buildTextureImage(colorFile, alphaFile, sceneTextureLimits(screenSide)));
+  TextureLoader loader;
+  loader.start(colorFile, alphaFile, sceneTextureLimits(screenSide));
+  GLuint texture = 0;
+  while (!loader.poll(texture, 10)) {
+  }
+  return texture;
 }

@@ -1,8 +1,11 @@
-// composite_texture.h: builds the squares' RGBA texture from a colour BMP and
-// an alpha BMP (opacity taken from its red channel).
+// composite_texture.h: builds the squares' RGBA texture from a colour BMP and an
+// alpha BMP (opacity taken from its red channel): composed on the CPU a strip of rows
+// at a time while the pictures are read (TextureBuild), and handed to the GL strip by
+// strip (TextureUpload), so that the texture is never held whole twice over.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,70 +15,68 @@
 #include "texture/rgb_image.h"
 #include "texture/texture_size.h"
 
-// Guarded load: null fileName, or a file fopen cannot open, gives null with
-// no message of any kind; otherwise returns readBmpFile(fileName), which
-// prints one line to stderr if the file does not decode.
+// Guarded load: null fileName, or a file fopen cannot open, gives null with no
+// message of any kind; otherwise returns readBmpFile(fileName, maxPixels), which
+// prints one line to stderr if the file does not decode. The texture build opens its
+// files through the same test.
 RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels = kWholePictureBudget);
 
-// Fills rgba with color.width * color.height pixels of 4 bytes R,G,B,A, rows
-// tightly packed, bottom row first (the same row order as RgbImage); the
-// caller owns rgba. R,G,B come from color. A is the red byte of the alpha
-// pixel at the same (x, y) counted from the bottom-left. Where alpha is null,
-// or smaller than color so that it has no pixel at (x, y), A is 255.
-void composeRgba(const RgbImage& color, const RgbImage* alpha, unsigned char* rgba);
-
-// composeRgba's picture area-averaged down to width x height (each at most the
-// colour picture's, at least 1) into rgba, which holds width * height pixels;
-// the full-size composition is never held. False, rgba untouched, if the few
-// rows of scratch cannot be allocated.
-bool composeScaledRgba(const RgbImage& color, const RgbImage* alpha, int width, int height,
-                       unsigned char* rgba);
-
-// The squares' texture in memory: width x height pixels of 4 bytes R,G,B,A, rows
-// tightly packed, bottom row first. No block (0 x 0) where there is no texture.
-struct TextureImage {
-  int width = 0;
-  int height = 0;
+// Rows [y, y + rows) of the texture: width pixels of 4 bytes R,G,B,A a row, tightly
+// packed, bottom row first.
+struct TextureStrip {
+  int y = 0;
+  int rows = 0;
   std::unique_ptr<unsigned char[]> rgba;
 };
 
-// Builds the texture from colorFile then alphaFile a piece of a file at a time: at the
+// Builds the texture from colorFile and alphaFile a piece of a file at a time: at the
 // colour picture's size, or area-averaged down to the largest the limits allow where
-// the picture is larger. A reads the alpha picture's red byte laid over the colour
-// picture from the bottom-left, and is 255 where it does not reach. No GL here.
+// the picture is larger. A is the alpha picture's red byte laid over the colour
+// picture from the bottom-left, and 255 where it does not reach. The colour picture's
+// header is read first, then the whole alpha picture into one byte a texel, then the
+// colour rows, each strip handed on as soon as it is done. No GL here.
 class TextureBuild {
  public:
+  struct Sink {
+    virtual ~Sink() = default;
+    // The texture's size, before any strip.
+    virtual void size(int width, int height) = 0;
+    // A strip of the texture, done; strips come in the colour picture's row order.
+    virtual void strip(TextureStrip strip) = 0;
+  };
   TextureBuild();
   ~TextureBuild();
-  // Starts on the two files; a colour file that does not open leaves no texture, silently.
-  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits);
+  // Starts on the two files; a colour file that does not open leaves no texture,
+  // silently. The sink hears from step() only.
+  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink);
   // Reads the next piece; false once the texture is built, or known not to be.
   bool step();
-  // The texture once step() said false: empty if the colour picture did not load.
-  TextureImage take();
+  // Once step() has said false: whether there is a texture (every strip given).
+  bool built() const;
 
  private:
-  void startAlpha();
-  enum class Phase { color, alpha, built, done };
   struct Parts;
   std::unique_ptr<Parts> parts_;
-  Phase phase_ = Phase::done;
-  std::string alphaFile_;
-  bool hasAlpha_ = false;
 };
 
-// TextureBuild from start to end.
-TextureImage buildTextureImage(const char* colorFile, const char* alphaFile, const TextureLimits& limits);
+// The texture made in the GL as its strips come; needs the GL context current, and
+// leaves whatever texture was bound bound until finish.
+class TextureUpload {
+ public:
+  ~TextureUpload();
+  // Makes the texture's storage.
+  void begin(int width, int height);
+  void strip(const TextureStrip& strip);
+  // The texture's name, now bound, or 0 (nothing made, nothing bound anew) if
+  // nothing was begun or built is false, which deletes what was made.
+  GLuint finish(bool built);
 
-// What the GL takes, asked of it and of its proxy texture, for a texture no larger than
-// a screen whose shorter side is screenSide pixels can show (texture_size.h; 0 if not
-// known). Needs a current GL context.
+ private:
+  GLuint name_ = 0;
+  int width_ = 0;
+};
+
+// What the GL takes, asked of it and of its proxy texture, for a texture no larger
+// than a screen whose shorter side is screenSide pixels can show (texture_size.h; 0
+// if not known). Needs a current GL context.
 TextureLimits sceneTextureLimits(int screenSide);
-
-// A linear-filtered GL_TEXTURE_2D made from image, left bound; 0, and nothing bound
-// anew, for an empty image. Needs a current GL context.
-GLuint uploadTexture(const TextureImage& image);
-
-// uploadTexture(buildTextureImage(... sceneTextureLimits(screenSide))): the texture at
-// once, as the program builds it in pieces. Needs a current GL context.
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide);

@@ -1,7 +1,7 @@
 // texture_loader.h: builds the squares' texture away from the frame loop, so that the
 // window answers whatever is being read: on a thread of its own where there are
-// threads (texture_loader_thread.cpp), else a slice of the files each frame
-// (texture_loader_slices.cpp). The GL work stays with the caller.
+// threads (texture_loader_thread.cpp), else a few pieces of the files each frame
+// (texture_loader_slices.cpp). The GL work is done in poll, on the caller's thread.
 #pragma once
 
 #include <memory>
@@ -12,14 +12,21 @@ class TextureLoader {
  public:
   TextureLoader();
   ~TextureLoader();
-  // Starts building from the two files (names that outlive the load) within limits; a
-  // build still under way is given up.
+  // Starts building from the two files (names that outlive the build) within limits;
+  // a build still under way is given up.
   void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits);
-  // Once the build has ended, true and its texture (empty if the colour picture did not
-  // load) into image, once; until then false, after waiting up to waitMs for it.
-  bool poll(TextureImage& image, int waitMs);
+  // Hands the GL what has been built since, waiting up to waitMs for the rest. Once
+  // the build has ended: true, once, with the new texture's name in texture, bound (0
+  // if the colour picture did not load: nothing bound anew). Until then false, with
+  // whatever was bound still bound. Needs the GL context current.
+  bool poll(GLuint& texture, int waitMs);
 
  private:
   struct Job;
   std::shared_ptr<Job> job_;
+  std::unique_ptr<TextureUpload> upload_;
 };
+
+// A TextureLoader run to its end: the texture the program shows for the two files on a
+// screen whose shorter side is screenSide pixels, or 0. Needs a current GL context.
+GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide);

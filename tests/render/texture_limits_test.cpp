@@ -3,7 +3,7 @@
 // The old-GL suite needs Mesa told to be one (ctest's texture_limits_old_gl_test does):
 //   MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
 #include "render/gl_harness.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_loader.h"
 
 #include "bmp_writer.h"
 

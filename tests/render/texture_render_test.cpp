@@ -1,7 +1,7 @@
 // The textured scene: test pictures go through makeCompositeTexture onto the real
 // app's squares, and frames are probed against the model sampling the same picture.
 #include "render/gl_harness.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_loader.h"
 
 #include "bmp_writer.h"
 
