@@ -3,6 +3,13 @@
 
 #include <cstring>
 
+namespace {
+
+const uint16_t kProbe = 1;
+const bool kLittleEndian = *reinterpret_cast<const unsigned char*>(&kProbe) == 1;
+
+}  // namespace
+
 const unsigned char* ByteSource::piece(uint64_t offset, uint64_t n, unsigned char* buffer) {
   if (offset > size_ || n > size_ - offset) return nullptr;
   return fetch(offset, n, buffer);
@@ -31,6 +38,22 @@ bool StreamBytes::skip(uint64_t n) {
   }
   next_ += n;
   return true;
+}
+
+void StreamBytes::skipEncodedRuns(unsigned runBytes) {
+  // Eight bytes at a time while none of their count bytes is 0: with every other
+  // byte set, a word has a zero byte only where a count is 0.
+  const uint64_t others = runBytes == 4 ? (kLittleEndian ? 0xFFFFFF00FFFFFF00u : 0x00FFFFFF00FFFFFFu)
+                                       : (kLittleEndian ? 0xFF00FF00FF00FF00u : 0x00FF00FF00FF00FFu);
+  const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  while (end_ - at_ >= 8) {
+    uint64_t word;
+    std::memcpy(&word, at_, 8);
+    word |= others;
+    if ((word - ones) & ~word & highs) break;
+    at_ += 8;
+  }
+  while (static_cast<size_t>(end_ - at_) >= runBytes && *at_ != 0) at_ += runBytes;
 }
 
 bool StreamBytes::refill() {

@@ -72,6 +72,9 @@ class StreamBytes {
   }
   // Passes over n bytes without looking at them; false if the stream ends first.
   bool skip(uint64_t n);
+  // Passes over the encoded runs (a count byte that is not 0, then runBytes - 1 more)
+  // that follow in the piece at hand: a loop over bytes, nothing else.
+  void skipEncodedRuns(unsigned runBytes);
   // Whether the stream ended because the source could not be read.
   bool failed() const { return failed_; }
   // Pieces fetched so far: the decoder's measure of work done.

@@ -2,6 +2,7 @@
 // two bytes, so any stream ends, and work on pixels is bounded by the picture's.
 #include "texture/rle_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,8 @@ bool RleRows::step() {
 // One code of the stream; false at its end.
 bool RleRows::code() {
   StreamBytes& stream = *stream_;
+  // Past the row's end, runs show nothing: only their bytes are passed over.
+  if (x_ >= format_.width) stream.skipEncodedRuns(format_.rleBits == 24 ? 4 : 2);
   int count = stream.next();
   int value = stream.next();
   if (value < 0) return false;
@@ -52,6 +55,7 @@ bool RleRows::code() {
       if (up < 0) return false;
       x_ += right;
       for (int i = 0; i < up && y_ < format_.height; i++) nextRow();
+      x_ = std::min<int64_t>(x_, format_.width);
       return true;
     }
     default:
@@ -80,7 +84,8 @@ bool RleRows::encodedRun(int count, int value) {
       paint(x_ + i, entry(index));
     }
   }
-  x_ += count;
+  // Anywhere past the row's end is as good as its end.
+  x_ = std::min<int64_t>(x_ + count, format_.width);
   return true;
 }
 
@@ -113,7 +118,7 @@ bool RleRows::absoluteRun(int count) {
     }
   }
   if (got < shownBytes) return false;
-  x_ += count;
+  x_ = std::min<int64_t>(x_ + count, format_.width);
   return stream_->skip(padded - shownBytes);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "texture/composite_texture.h"
+#include "texture/texture_build.h"
 
 class TextureLoader {
  public:

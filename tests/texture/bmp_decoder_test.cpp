@@ -803,6 +803,19 @@ std::vector<unsigned char> repeated(const std::vector<unsigned char>& code, size
   return stream;
 }
 
+// runs encoded runs of runBytes bytes each (odd in number, so that the end of line
+// falls at every alignment of the stream), then an end of line.
+std::vector<unsigned char> manyRunsThenEndOfLine(size_t runBytes, size_t runs) {
+  std::vector<unsigned char> code;
+  for (size_t i = 0; i < runs; i++) {
+    code.push_back(0xFF);
+    for (size_t b = 1; b < runBytes; b++) code.push_back(static_cast<unsigned char>(0x40 + b));
+  }
+  code.push_back(0x00);
+  code.push_back(0x00);
+  return code;
+}
+
 std::vector<unsigned char> absoluteRun(size_t pixels, size_t bytes) {
   std::vector<unsigned char> code = {0x00, static_cast<unsigned char>(pixels)};
   for (size_t i = 0; i < bytes + (bytes & 1); i++) code.push_back(static_cast<unsigned char>(i % 4));
@@ -829,6 +842,10 @@ TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
       {"RLE8 deltas past the picture", rle(kRle8, 2, 2, repeated({0x01, 0x01, 0x00, 0x02, 0xFF, 0x00}, times)), 1},
       {"RLE8 runs in every row of a tall picture", rle(kRle8, 4, 300, repeated({0xFF, 0x02, 0x00, 0x00}, 300)),
        4 * 300},
+      {"RLE8 rows of many runs past their end", rle(kRle8, 4, 300, repeated(manyRunsThenEndOfLine(2, 51), 300)),
+       4 * 300},
+      {"RLE24 rows of many runs past their end", rle24(4, 300, repeated(manyRunsThenEndOfLine(4, 51), 300)),
+       4 * 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -845,6 +862,9 @@ TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
     }
     EXPECT_EQ(reader.ioError(), nullptr);
     EXPECT_LE(reader.paintedPixels(), c.mostPainted);
+    if (c.mostPainted == 4 * 300) {
+      EXPECT_EQ(reader.paintedPixels(), c.mostPainted) << "every row painted";
+    }
     EXPECT_GE(reader.paintedPixels(), 1u);
     EXPECT_EQ(taker.order_.size(), static_cast<size_t>(format.height));
   }

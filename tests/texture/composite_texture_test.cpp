@@ -17,7 +17,7 @@
 
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_build.h"
 
 namespace {
 
