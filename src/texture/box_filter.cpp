@@ -141,41 +141,51 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
 
 // Sums the finished output row's columns across into its pixels, and starts the next.
 void BoxFilter::finishRow() {
-  size_t channels = static_cast<size_t>(channels_);
-  size_t columns = static_cast<size_t>(sourceWidth_) * channels;
   int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
   unsigned char* rowOut = rowPlace_(y);
   if (downShift_ && acrossShift_) {
-    // Both factors powers of two: each output pixel is a plain mean of a block.
-    const uint16_t* plain = plain_.get();
-    size_t factor = size_t{1} << acrossShift_;
-    unsigned char* out = rowOut;
-    int shift = downShift_ + acrossShift_;
-    uint32_t half = uint32_t{1} << (shift - 1);
-    uint32_t base = currentBase_ << acrossShift_;
-    // Neighbouring pixels' sums added pairwise, in place, as long as a sum of
-    // 8-bit values still fits 16 bits; whatever factor is left is summed in 32.
-    int folded = std::min(acrossShift_, 8 - downShift_);
-    for (int level = 0; level < folded; level++) {
-      size_t distance = channels << level;
-      addAhead(plain_.get(), columns - distance, distance);
-    }
-    switch (channels) {
-      case 1:
-        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_);
-        break;
-      case 3:
-        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_);
-        break;
-      default:
-        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_);
-        break;
-    }
-    std::fill(plain_.get(), plain_.get() + columns, 0);
-    currentBase_ = 0;
-    outRow_++;
-    return;
+    finishBlocks(rowOut);
+  } else {
+    finishWeighted(rowOut);
   }
+  outRow_++;
+}
+
+// Both factors powers of two: each output pixel is a plain mean of a block.
+void BoxFilter::finishBlocks(unsigned char* rowOut) {
+  size_t channels = static_cast<size_t>(channels_);
+  size_t columns = static_cast<size_t>(sourceWidth_) * channels;
+  const uint16_t* plain = plain_.get();
+  size_t factor = size_t{1} << acrossShift_;
+  int shift = downShift_ + acrossShift_;
+  uint32_t half = uint32_t{1} << (shift - 1);
+  uint32_t base = currentBase_ << acrossShift_;
+  // Neighbouring pixels' sums added pairwise, in place, as long as a sum of 8-bit
+  // values still fits 16 bits; whatever factor is left is summed in 32.
+  int folded = std::min(acrossShift_, 8 - downShift_);
+  for (int level = 0; level < folded; level++) {
+    size_t distance = channels << level;
+    addAhead(plain_.get(), columns - distance, distance);
+  }
+  switch (channels) {
+    case 1:
+      sumBlocks<1>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      break;
+    case 3:
+      sumBlocks<3>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      break;
+    default:
+      sumBlocks<4>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      break;
+  }
+  std::fill(plain_.get(), plain_.get() + columns, 0);
+  currentBase_ = 0;
+}
+
+// The columns' weighted sums across, by each source pixel's share of its output pixels.
+void BoxFilter::finishWeighted(unsigned char* rowOut) {
+  size_t channels = static_cast<size_t>(channels_);
+  size_t columns = static_cast<size_t>(sourceWidth_) * channels;
   if (downShift_) {
     // The plain sums, weighted now as each row would have been.
     uint32_t weight = down_.weight[0];
@@ -201,12 +211,10 @@ void BoxFilter::finishRow() {
   constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
   for (int x = 0; x < width_; x++, out += outStep_) {
     for (size_t c = 0; c < channels; c++)
-      out[c] =
-          static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
+      out[c] = static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
   std::swap(current_, next_);
   std::fill(next_.get(), next_.get() + columns, 0);
   currentBase_ = nextBase_;
   nextBase_ = 0;
-  outRow_++;
 }

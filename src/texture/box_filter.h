@@ -37,6 +37,8 @@ class BoxFilter {
  private:
   void addRowWeights(const unsigned char* row, unsigned char value);
   void finishRow();
+  void finishBlocks(unsigned char* rowOut);
+  void finishWeighted(unsigned char* rowOut);
 
   // Along one axis, source pixel i starts in output pixel target[i] and gives
   // it weight[i]; the rest of its share, spill[i], goes to output pixel
