@@ -28,7 +28,7 @@ class ScaledRows : public PictureRows {
  public:
   const char* begin(const PictureShape& shape) override {
     row_.resize(static_cast<size_t>(shape.width) * 3);
-    return filter_.start(shape.width, shape.height, 3, shape.topRowFirst, kTexture, kTexture,
+    return filter_.start(shape.width, shape.height, 3, false, kTexture, kTexture,
                          [](int y) { return texture.data() + static_cast<size_t>(y) * kTexture * 4; }, 4)
                ? nullptr
                : "out of memory";

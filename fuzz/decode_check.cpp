@@ -40,7 +40,7 @@ class CheckedRows : public PictureRows {
 
  private:
   void arrived(int y) {
-    int expected = shape_.topRowFirst ? shape_.height - 1 - rows_ : rows_;
+    int expected = rows_;
     if (y != expected && failure_.empty())
       failure_ = "row " + std::to_string(y) + " came where row " + std::to_string(expected) + " was due";
     rows_++;

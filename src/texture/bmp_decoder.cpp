@@ -54,7 +54,7 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
     closeSrgbConversion(state.profile);
     state.profile = nullptr;
   }
-  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), format.topDown, rle};
+  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), rle};
   refusal = rows.begin(shape);
   if (refusal) return refusal;
   if (rle) {

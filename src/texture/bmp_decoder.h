@@ -12,11 +12,11 @@
 struct PictureShape {
   int width;
   int height;
-  bool topRowFirst;    // rows come top row first (a top-down file), else bottom row first
   bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
 };
 
-// Takes a picture's rows as the decoder makes them, in the file's order, each row
+// Takes a picture's rows as the decoder makes them, bottom row first whatever the
+// file's order (a top-down file, never compressed, is read from its end), each row
 // once: either written (rowSpace, then rowDone) or black (blackRow).
 class PictureRows {
  public:

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+constexpr int kBlackRowsPerStep = 1024;
+
+}  // namespace
+
 RleRows::RleRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile, PictureRows& rows)
     : source_(source), format_(format), profile_(profile), rows_(rows) {}
 
@@ -29,7 +35,9 @@ bool RleRows::step() {
   }
   if (ended_) {
     if (stream_->failed()) ioError_ = "cannot read file";
-    while (y_ < format_.height) nextRow();
+    // The rows the stream never reached are black, a bounded number a step: a taker
+    // may do work for each.
+    for (int i = 0; i < kBlackRowsPerStep && y_ < format_.height; i++) nextRow();
   }
   return y_ < format_.height;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -32,53 +34,43 @@ std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// Composes the texture: first the alpha picture's red bytes into one byte a texel,
-// then the colour picture's rows into strips of R,G,B,A, each handed on with its A
-// once its last row is done. The alpha picture is laid over the colour picture's
-// area from the bottom-left; A is 255 where it does not reach.
+// Composes the texture from the two pictures' rows, both bottom row first: the colour
+// rows into strips of R,G,B,A, each handed on once its last row is done, with its A
+// from the alpha picture's rows for the same texture rows, read only as far as that
+// strip needs. The alpha picture is laid over the colour picture's area from the
+// bottom-left; A is 255 where it does not reach.
 class Composer {
  public:
-  explicit Composer(TextureBuild::Sink& sink) : sink_(sink) {}
+  // moreAlpha reads the next piece of the alpha picture, false once there is no more.
+  Composer(TextureBuild::Sink& sink, std::function<bool()> moreAlpha)
+      : sink_(sink), moreAlpha_(std::move(moreAlpha)) {}
 
   // Before either picture's rows. False if the scratch cannot be allocated.
-  bool start(int colorWidth, int colorHeight, bool topRowFirst, int width, int height) {
+  bool start(int colorWidth, int colorHeight, int width, int height) {
     colorWidth_ = colorWidth, colorHeight_ = colorHeight, width_ = width, height_ = height;
-    colorTopRowFirst_ = topRowFirst;
     scaled_ = width != colorWidth || height != colorHeight;
     rowBytes_ = static_cast<size_t>(width) * 4;
     stripRows_ = std::max(1, static_cast<int>(kStripBytes / rowBytes_));
-    row_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
+    colorRow_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
     spare_ = scratch<unsigned char>(rowBytes_);
-    return row_ && spare_;
+    return colorRow_ && spare_;
   }
 
-  // Room for one row of either picture, up to the widest of the two.
-  unsigned char* rowSpace() { return row_.get(); }
+  // Room for one row of each picture.
+  unsigned char* colorSpace() { return colorRow_.get(); }
+  unsigned char* alphaSpace() { return alphaRow_.get(); }
 
   // Before the alpha picture's rows. False if the scratch cannot be allocated.
-  bool startAlpha(int alphaWidth, int alphaHeight, bool topRowFirst) {
+  bool startAlpha(int alphaWidth, int alphaHeight) {
     alphaWidth_ = std::min(alphaWidth, colorWidth_);
     alphaHeight_ = alphaHeight;
-    alphaTopRowFirst_ = topRowFirst;
-    if (alphaWidth > colorWidth_) {
-      // Rows wider than the colour picture's need their own room.
-      row_ = scratch<unsigned char>(static_cast<size_t>(alphaWidth) * 3);
-      if (!row_) return false;
-    }
-    size_t texels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-    plane_ = scratch<unsigned char>(texels);
-    if (!plane_) return false;
-    std::memset(plane_.get(), 255, texels);
+    alphaRow_ = scratch<unsigned char>(static_cast<size_t>(alphaWidth) * 3);
+    if (!alphaRow_) return false;
+    alphaReading_ = true;
     if (!scaled_) return true;
     frame_ = scratch<unsigned char>(static_cast<size_t>(colorWidth_));
-    unsigned char* plane = plane_.get();
-    size_t width = static_cast<size_t>(width_);
-    if (!frame_ || !filter_.start(colorWidth_, colorHeight_, 1, topRowFirst, width_, height_,
-                                  [plane, width](int y) { return plane + static_cast<size_t>(y) * width; }, 1))
-      return false;
-    // The rows the alpha picture does not reach, where they come first.
-    if (topRowFirst) uncoveredRows();
-    return true;
+    return frame_ && alphaFilter_.start(colorWidth_, colorHeight_, 1, false, width_, height_,
+                                        [this](int y) { return alphaPlace(y); }, 1);
   }
 
   // Alpha row y: rgb, or all black where rgb is null.
@@ -86,42 +78,43 @@ class Composer {
     if (y >= colorHeight_) return;
     size_t reach = static_cast<size_t>(alphaWidth_);
     if (!scaled_) {
-      unsigned char* out = plane_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+      unsigned char* out = alphaPlace(y);
+      if (!out) return;
       for (size_t x = 0; x < reach; x++) out[x] = rgb ? rgb[x * 3] : 0;
+      std::memset(out + reach, 255, static_cast<size_t>(width_) - reach);
       return;
     }
     if (!rgb && alphaWidth_ == colorWidth_) {
-      filter_.addUniformRow(0);
+      alphaFilter_.addUniformRow(0);
       return;
     }
     unsigned char* frame = frame_.get();
     for (size_t x = 0; x < reach; x++) frame[x] = rgb ? rgb[x * 3] : 0;
     std::memset(frame + reach, 255, static_cast<size_t>(colorWidth_) - reach);
-    filter_.addRow(frame);
-  }
-
-  // After the alpha picture's last row.
-  void finishAlpha() {
-    if (scaled_ && !alphaTopRowFirst_) uncoveredRows();
+    alphaFilter_.addRow(frame);
   }
 
   // An alpha picture that could not be read after all: opaque throughout.
-  void dropAlpha() { plane_.reset(); }
+  void dropAlpha() {
+    alphaReading_ = false;
+    alphaKnown_ = false;
+    alphaRows_.clear();
+  }
 
   // Before the colour picture's rows. False if the scratch cannot be allocated.
   bool startColor() {
     if (!scaled_) return true;
-    return filter_.start(colorWidth_, colorHeight_, 3, colorTopRowFirst_, width_, height_,
-                         [this](int y) { return placeRow(y); }, 4);
+    return colorFilter_.start(colorWidth_, colorHeight_, 3, false, width_, height_,
+                              [this](int y) { return placeRow(y); }, 4);
   }
 
   // Colour row y: rgb, or all black where rgb is null.
   void colorRow(int y, const unsigned char* rgb) {
     if (scaled_) {
       if (rgb) {
-        filter_.addRow(rgb);
+        colorFilter_.addRow(rgb);
       } else {
-        filter_.addUniformRow(0);
+        colorFilter_.addUniformRow(0);
       }
       return;
     }
@@ -143,7 +136,7 @@ class Composer {
 
  private:
   // Where texture row y goes: in the strip being filled, or in a new one once y is
-  // past it, the finished one handed on first. Rows come in the colour picture's order.
+  // past it, the finished one handed on first.
   unsigned char* placeRow(int y) {
     int first = y / stripRows_ * stripRows_;
     if (strip_.rgba && strip_.y != first) handOn();
@@ -160,28 +153,62 @@ class Composer {
     return strip_.rgba.get() + static_cast<size_t>(y - first) * rowBytes_;
   }
 
+  // Where the A of texture row y goes: a row of its own, kept until its strip is handed on.
+  unsigned char* alphaPlace(int) {
+    std::unique_ptr<unsigned char[]> row = scratch<unsigned char>(static_cast<size_t>(width_));
+    if (!row) {
+      whole_ = false;
+      return spare_.get();
+    }
+    alphaRows_.push_back(std::move(row));
+    return alphaRows_.back().get();
+  }
+
+  // The alpha picture read until the A of the rows below end is known, or it ends.
+  void readAlphaTo(int end) {
+    while (alphaReading_ && alphaFirst_ + static_cast<int>(alphaRows_.size()) < end) {
+      if (moreAlpha_()) continue;
+      alphaReading_ = false;
+      // The rows the alpha picture does not reach, over them.
+      if (scaled_)
+        for (int y = alphaHeight_; y < colorHeight_; y++) alphaFilter_.addUniformRow(255);
+    }
+  }
+
   void handOn() {
-    const unsigned char* plane = plane_ ? plane_.get() + static_cast<size_t>(strip_.y) * width_ : nullptr;
-    unsigned char* alpha = strip_.rgba.get() + 3;
-    for (size_t i = 0, n = static_cast<size_t>(strip_.rows) * width_; i < n; i++) alpha[i * 4] = plane ? plane[i] : 255;
+    int end = strip_.y + strip_.rows;
+    if (alphaKnown_) readAlphaTo(end);
+    unsigned char* out = strip_.rgba.get() + 3;
+    for (int y = strip_.y; y < end; y++) {
+      size_t kept = static_cast<size_t>(y - alphaFirst_);
+      const unsigned char* alpha = alphaKnown_ && y >= alphaFirst_ && kept < alphaRows_.size()
+                                       ? alphaRows_[kept].get()
+                                       : nullptr;
+      for (int x = 0; x < width_; x++, out += 4) *out = alpha ? alpha[x] : 255;
+    }
+    while (!alphaRows_.empty() && alphaFirst_ < end) {
+      alphaRows_.pop_front();
+      alphaFirst_++;
+    }
     sink_.strip(std::move(strip_));
     strip_ = TextureStrip();
   }
 
-  void uncoveredRows() {
-    for (int y = alphaHeight_; y < colorHeight_; y++) filter_.addUniformRow(255);
-  }
-
   TextureBuild::Sink& sink_;
+  std::function<bool()> moreAlpha_;
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
-  bool colorTopRowFirst_ = false, alphaTopRowFirst_ = false;
   bool scaled_ = false, whole_ = true;
+  bool alphaKnown_ = true;     // false where the alpha picture was dropped: opaque
+  bool alphaReading_ = false;  // rows of the alpha picture still to come
   size_t rowBytes_ = 0;
   int stripRows_ = 1;
-  std::unique_ptr<unsigned char[]> row_, frame_, plane_, spare_;
+  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_, spare_;
+  // The A of texture rows alphaFirst_ onwards, as far as the alpha picture is read.
+  std::deque<std::unique_ptr<unsigned char[]>> alphaRows_;
+  int alphaFirst_ = 0;
   TextureStrip strip_;
-  BoxFilter filter_;
+  BoxFilter colorFilter_, alphaFilter_;
 };
 
 // The colour picture's rows into the composer, once the texture's size is chosen
@@ -195,13 +222,13 @@ class ColorRows : public PictureRows {
     size_t bytes = 0;
     if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
       return "texture too large for this system";
-    if (!composer_.start(shape.width, shape.height, shape.topRowFirst, size.width, size.height))
+    if (!composer_.start(shape.width, shape.height, size.width, size.height))
       return "out of memory";
     sink_.size(size.width, size.height);
     return nullptr;
   }
-  unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
-  void rowDone(int y) override { composer_.colorRow(y, composer_.rowSpace()); }
+  unsigned char* rowSpace(int) override { return composer_.colorSpace(); }
+  void rowDone(int y) override { composer_.colorRow(y, composer_.colorSpace()); }
   void blackRow(int y) override { composer_.colorRow(y, nullptr); }
 
  private:
@@ -215,10 +242,10 @@ class AlphaRows : public PictureRows {
  public:
   explicit AlphaRows(Composer& composer) : composer_(composer) {}
   const char* begin(const PictureShape& shape) override {
-    return composer_.startAlpha(shape.width, shape.height, shape.topRowFirst) ? nullptr : "out of memory";
+    return composer_.startAlpha(shape.width, shape.height) ? nullptr : "out of memory";
   }
-  unsigned char* rowSpace(int) override { return composer_.rowSpace(); }
-  void rowDone(int y) override { composer_.alphaRow(y, composer_.rowSpace()); }
+  unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
+  void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace()); }
   void blackRow(int y) override { composer_.alphaRow(y, nullptr); }
 
  private:
@@ -228,14 +255,13 @@ class AlphaRows : public PictureRows {
 }  // namespace
 
 struct TextureBuild::Parts {
-  Parts(Sink& sink, const TextureLimits& limits) : composer(sink), color(composer, sink, limits), alpha(composer) {}
-  enum class Phase { alpha, color, done };
+  Parts(Sink& sink, const TextureLimits& limits)
+      : composer(sink, [this] { return alphaReading.step(); }), color(composer, sink, limits), alpha(composer) {}
   Composer composer;
   ColorRows color;
   AlphaRows alpha;
   BmpReading colorReading, alphaReading;
-  Phase phase = Phase::done;
-  bool built = false;
+  bool reading = false, built = false;
 };
 
 TextureBuild::TextureBuild() = default;
@@ -247,37 +273,19 @@ void TextureBuild::start(const char* colorFile, const char* alphaFile, const Tex
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
   if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
-  if (!alphaFile || !fileOpensForReading(alphaFile)) {
-    parts_->phase = Parts::Phase::color;
-  } else if (parts_->alphaReading.startFile(alphaFile, parts_->alpha)) {
-    parts_->phase = Parts::Phase::alpha;
-  } else {
-    parts_->composer.dropAlpha();
-    parts_->phase = Parts::Phase::color;
-  }
-  if (parts_->phase == Parts::Phase::color && !parts_->composer.startColor()) parts_->phase = Parts::Phase::done;
+  bool alpha = alphaFile && fileOpensForReading(alphaFile) && parts_->alphaReading.startFile(alphaFile, parts_->alpha);
+  if (!alpha) parts_->composer.dropAlpha();
+  parts_->reading = parts_->composer.startColor();
 }
 
+// The colour picture's rows drive; the alpha picture's are read as its strips need them.
 bool TextureBuild::step() {
-  if (!parts_) return false;
-  switch (parts_->phase) {
-    case Parts::Phase::alpha:
-      if (!parts_->alphaReading.step()) {
-        parts_->composer.finishAlpha();
-        parts_->phase = parts_->composer.startColor() ? Parts::Phase::color : Parts::Phase::done;
-      }
-      break;
-    case Parts::Phase::color:
-      if (!parts_->colorReading.step()) {
-        parts_->composer.finishColor();
-        parts_->built = parts_->composer.whole();
-        parts_->phase = Parts::Phase::done;
-      }
-      break;
-    case Parts::Phase::done:
-      break;
-  }
-  return parts_->phase != Parts::Phase::done;
+  if (!parts_ || !parts_->reading) return false;
+  if (parts_->colorReading.step()) return true;
+  parts_->composer.finishColor();
+  parts_->built = parts_->composer.whole();
+  parts_->reading = false;
+  return false;
 }
 
 bool TextureBuild::built() const { return parts_ && parts_->built; }

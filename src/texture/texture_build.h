@@ -29,8 +29,8 @@ struct TextureStrip {
 // colour picture's size, or area-averaged down to the largest the limits allow where
 // the picture is larger. A is the alpha picture's red byte laid over the colour
 // picture from the bottom-left, and 255 where it does not reach. The colour picture's
-// header is read first, then the whole alpha picture into one byte a texel, then the
-// colour rows, each strip handed on as soon as it is done. No GL here.
+// rows drive, each strip handed on as soon as it is done; the alpha picture is read
+// alongside only as far as that strip needs. No GL here.
 class TextureBuild {
  public:
   struct Sink {
@@ -42,8 +42,9 @@ class TextureBuild {
   };
   TextureBuild();
   ~TextureBuild();
-  // Starts on the two files; a colour file that does not open leaves no texture,
-  // silently. The sink hears from step() only.
+  // Starts on the two files: the colour picture's headers are read, and the sink
+  // told the texture's size. A colour file that does not open leaves no texture,
+  // silently; one that does not decode, after its one line.
   void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink);
   // Reads the next piece; false once the texture is built, or known not to be.
   bool step();

@@ -29,29 +29,32 @@ const char* UncompressedRows::start() {
   return nullptr;
 }
 
-int UncompressedRows::rowY(uint64_t fileRow) const {
+// Where picture row y lies in the file: top-down files store the top row first.
+uint64_t UncompressedRows::fileRow(uint64_t y) const {
   uint64_t height = static_cast<uint64_t>(format_.height);
-  return static_cast<int>(format_.topDown ? height - 1 - fileRow : fileRow);
+  return format_.topDown ? height - 1 - y : y;
 }
 
 bool UncompressedRows::step() {
   uint64_t height = static_cast<uint64_t>(format_.height);
   if (nextRow_ >= height) return false;
-  uint64_t first = nextRow_;
-  uint64_t count = height - first < rowsPerPiece_ ? height - first : rowsPerPiece_;
+  // Rows nextRow_ up to the piece's end, bottom row first: in a top-down file, a
+  // piece read from its end.
+  uint64_t count = height - nextRow_ < rowsPerPiece_ ? height - nextRow_ : rowsPerPiece_;
+  uint64_t first = format_.topDown ? fileRow(nextRow_ + count - 1) : nextRow_;
   // The last row of the file need not carry its padding.
   uint64_t bytes = (count - 1) * stride_ + payload_;
   const unsigned char* piece = source_.piece(format_.pixelOffset + first * stride_, bytes, buffer_.get());
   if (!piece) {
     // What was read stays; the rest is black, and said to be unread.
     ioError_ = "cannot read file";
-    for (; nextRow_ < height; nextRow_++) rows_.blackRow(rowY(nextRow_));
+    for (; nextRow_ < height; nextRow_++) rows_.blackRow(static_cast<int>(nextRow_));
     return false;
   }
   for (uint64_t i = 0; i < count; i++) {
-    int y = rowY(first + i);
+    int y = static_cast<int>(nextRow_ + i);
     unsigned char* dst = rows_.rowSpace(y);
-    convertRow(piece + i * stride_, dst);
+    convertRow(piece + (fileRow(nextRow_ + i) - first) * stride_, dst);
     if (profile_) convertToSrgb(profile_, dst, static_cast<size_t>(format_.width));
     rows_.rowDone(y);
   }

@@ -1,5 +1,6 @@
 // uncompressed_rows.h: the rows of a picture stored without compression, converted to
-// R,G,B a piece of whole rows at a time while the piece is in cache.
+// R,G,B a piece of whole rows at a time while the piece is in cache, bottom row first
+// whatever the order they are stored in.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class UncompressedRows : public RowReader {
   bool step() override;
 
  private:
-  int rowY(uint64_t fileRow) const;
+  uint64_t fileRow(uint64_t y) const;
   void convertRow(const unsigned char* src, unsigned char* dst) const;
 
   ByteSource& source_;
@@ -26,7 +27,7 @@ class UncompressedRows : public RowReader {
   SrgbConversion* profile_;
   PictureRows& rows_;
   uint64_t stride_ = 0, payload_ = 0, rowsPerPiece_ = 1;
-  uint64_t nextRow_ = 0;  // in the file's order
+  uint64_t nextRow_ = 0;  // the next picture row to give, bottom row first
   std::unique_ptr<unsigned char[]> buffer_;
   std::unique_ptr<uint64_t[]> pairs_;
 };

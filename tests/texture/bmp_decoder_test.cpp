@@ -594,7 +594,7 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
   freeRgbImage(read.image);
 
   // A taker that keeps its rows in place gets the same picture, each row named by
-  // rowDone as it was written, in the file's order.
+  // rowDone as it was written, bottom row first.
   std::string path = writeTempFile(c.name + "-in-place.bmp", c.file);
   for (bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from file" : "from memory");
@@ -605,7 +605,7 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
     EXPECT_EQ(taker.misnamed_, 0);
     ASSERT_EQ(taker.order_.size(), static_cast<size_t>(c.height));
     for (int i = 0; i < c.height; i++)
-      EXPECT_EQ(taker.order_[static_cast<size_t>(i)], taker.shape_.topRowFirst ? c.height - 1 - i : i);
+      EXPECT_EQ(taker.order_[static_cast<size_t>(i)], i);
   }
 }
 
@@ -720,7 +720,7 @@ INSTANTIATE_TEST_SUITE_P(Bmp, AppliesProfile, testing::ValuesIn(profileCases()),
 // Rows are offered as stored only where they are 24-bit B,G,R as the file has
 // them and nothing is left to do to them.
 // Top-down rows taken in place from a file, many to a piece of the reader: each
-// rowDone names the row just written, top row first.
+// rowDone names the row just written, bottom row first as ever.
 TEST(BmpDecoder, TopDownRowsTakenInPlaceAreDoneInTheirOwnOrder) {
   const int width = 5, height = 300;
   std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
@@ -736,10 +736,9 @@ TEST(BmpDecoder, TopDownRowsTakenInPlaceAreDoneInTheirOwnOrder) {
     std::string path = writeTempFile("top-down-in-place.bmp", buildBmp(layout));
     InPlaceTaker taker;
     ASSERT_TRUE(readBmpFileRows(path.c_str(), taker));
-    EXPECT_TRUE(taker.shape_.topRowFirst);
     EXPECT_EQ(taker.misnamed_, 0);
     ASSERT_EQ(taker.order_.size(), static_cast<size_t>(height));
-    for (int i = 0; i < height; i++) EXPECT_EQ(taker.order_[static_cast<size_t>(i)], height - 1 - i);
+    for (int i = 0; i < height; i++) EXPECT_EQ(taker.order_[static_cast<size_t>(i)], i);
     EXPECT_EQ(taker.pixels(), picture);
   }
 }
@@ -854,7 +853,7 @@ TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
     BmpFormat format;
     ASSERT_EQ(readFormat(source, format), nullptr);
     InPlaceTaker taker;
-    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), false, true};
+    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), true};
     ASSERT_EQ(taker.begin(shape), nullptr);
     RleRows reader(source, format, nullptr, taker);
     ASSERT_EQ(reader.start(), nullptr);
