@@ -85,9 +85,18 @@ std::string checkDecode(const unsigned char* bytes, size_t size) {
   if (!failure.empty() || !decoded) return failure;
 
   size_t pixels = static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height);
-  if (pixels > kWholePicturePixels) return failure;
+  if (pixels > kWholePicturePixels) {
+    // Beyond the budget it is given, the whole-picture entry refuses, at no cost.
+    startAllocationWatch();
+    RgbImage* over = decodeBmp(bytes, size, &reason, kWholePicturePixels);
+    peak = stopAllocationWatch();
+    if (over) fail("whole picture of " + std::to_string(pixels) + " pixels, past its budget");
+    freeRgbImage(over);
+    checkHeap("whole, past its budget:", peak, budget);
+    return failure;
+  }
   startAllocationWatch();
-  RgbImage* image = decodeBmp(bytes, size, &reason);
+  RgbImage* image = decodeBmp(bytes, size, &reason, kWholePicturePixels);
   peak = stopAllocationWatch();
   if (!image) {
     fail("decoded row by row, refused whole");

@@ -10,7 +10,8 @@
 constexpr size_t kDecoderHeapSlack = 64 * 1024;
 
 // Pictures up to this many pixels are also decoded whole, and every byte of
-// the picture written: larger ones would only be measured as untouched pages.
+// the picture written: larger ones would only be measured as untouched pages. It is
+// the whole-picture entry's budget: beyond it, that entry must refuse.
 constexpr size_t kWholePicturePixels = size_t{16} << 20;
 
 // Decodes the bytes (which should sit in a block of exactly size bytes, so

@@ -94,7 +94,7 @@ TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
   return lookupWith([=](int, int) { return alpha; }, mirrorS, mirrorT);
 }
 
-int screenSide() { return std::max(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)); }
+int screenSide() { return std::min(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)); }
 
 // Builds the texture from the folder's files into the app, as its start-up does.
 GLuint buildTexture() {
