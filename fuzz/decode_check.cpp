@@ -16,7 +16,7 @@ constexpr int kMaxSide = 32768;
 constexpr size_t kPairTableBytes = 256 * 256 * 8;
 
 // Takes the rows into one row of its own, writing each in full, and notes any
-// that comes twice or out of the file's order.
+// that comes twice or out of order (bottom row first).
 class CheckedRows : public PictureRows {
  public:
   const char* begin(const PictureShape& shape) override {
