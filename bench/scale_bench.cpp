@@ -28,10 +28,15 @@ class ScaledRows : public PictureRows {
  public:
   const char* begin(const PictureShape& shape) override {
     row_.resize(static_cast<size_t>(shape.width) * 3);
+    bgr_ = shape.storedBgr;
     return filter_.start(shape.width, shape.height, 3, false, kTexture, kTexture,
-                         [](int y) { return texture.data() + static_cast<size_t>(y) * kTexture * 4; }, 4)
+                         [](int y) { return texture.data() + static_cast<size_t>(y) * kTexture * 4; }, 4, bgr_)
                ? nullptr
                : "out of memory";
+  }
+  bool storedRow(int, const unsigned char* bgr) override {
+    if (bgr_) filter_.addRow(bgr);
+    return bgr_;
   }
   unsigned char* rowSpace(int) override { return row_.data(); }
   void rowDone(int) override { filter_.addRow(row_.data()); }
@@ -39,6 +44,7 @@ class ScaledRows : public PictureRows {
 
  private:
   std::vector<unsigned char> row_;
+  bool bgr_ = false;
   BoxFilter filter_;
 };
 

@@ -54,7 +54,10 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
     closeSrgbConversion(state.profile);
     state.profile = nullptr;
   }
-  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), rle};
+  // Stored 24-bit rows differ from R,G,B only in order, which a taker that sums them
+  // can mend at the end, sparing a pass over every row.
+  bool storedBgr = !rle && format.bitCount == 24 && !state.profile;
+  PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), rle, storedBgr};
   refusal = rows.begin(shape);
   if (refusal) return refusal;
   if (rle) {

@@ -13,6 +13,7 @@ struct PictureShape {
   int width;
   int height;
   bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
+  bool storedBgr;      // every row is offered as stored, B,G,R, to storedRow first
 };
 
 // Takes a picture's rows as the decoder makes them, bottom row first whatever the
@@ -29,6 +30,13 @@ class PictureRows {
   virtual void rowDone(int y) = 0;
   // Row y is all black; nothing was written for it.
   virtual void blackRow(int y) = 0;
+  // Where the shape says so, row y as the file stores it: width pixels of B,G,R at
+  // bgr, there only for the call. True if the taker took it so, sparing the turn to
+  // R,G,B; false to have it as ever, through rowSpace and rowDone.
+  virtual bool storedRow(int y, const unsigned char* bgr) {
+    (void)y, (void)bgr;
+    return false;
+  }
 };
 
 // One picture read a piece at a time (about 256 KiB of its file, or a picture's rows

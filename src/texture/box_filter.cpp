@@ -23,9 +23,12 @@ std::unique_ptr<T[]> scratch(size_t count) {
 // Each run of factor pixels of plain sums (channels apart) into one output
 // pixel: its sums plus start, shifted down. Each run of 2^folded pixels has
 // its sums in its first pixel already.
+// Where channel c of the sums is written: in order, or reversed.
+size_t outChannel(size_t c, size_t channels, bool reversed) { return reversed ? channels - 1 - c : c; }
+
 template <size_t channels>
 void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint32_t start, int shift,
-               unsigned char* out, size_t outStep) {
+               unsigned char* out, size_t outStep, bool reversed) {
   size_t step = channels << folded;
   for (int x = 0; x < width; x++, out += outStep) {
     uint32_t sums[channels];
@@ -35,7 +38,7 @@ void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint
     }
     plain += factor * channels;
     for (size_t c = 0; c < channels; c++)
-      out[c] = static_cast<unsigned char>(sums[c] >> shift);
+      out[outChannel(c, channels, reversed)] = static_cast<unsigned char>(sums[c] >> shift);
   }
 }
 
@@ -86,9 +89,9 @@ int BoxFilter::powerOfTwoFactor(int source, int target) {
 }
 
 bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
-                      int height, RowPlace rowPlace, size_t outStep) {
+                      int height, RowPlace rowPlace, size_t outStep, bool reversed) {
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
-  width_ = width, height_ = height, topRowFirst_ = topRowFirst;
+  width_ = width, height_ = height, topRowFirst_ = topRowFirst, reversed_ = reversed;
   rowPlace_ = std::move(rowPlace), outStep_ = outStep;
   sourceRow_ = outRow_ = 0;
   currentBase_ = nextBase_ = 0;
@@ -169,13 +172,13 @@ void BoxFilter::finishBlocks(unsigned char* rowOut) {
   }
   switch (channels) {
     case 1:
-      sumBlocks<1>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      sumBlocks<1>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
       break;
     case 3:
-      sumBlocks<3>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      sumBlocks<3>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
       break;
     default:
-      sumBlocks<4>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_);
+      sumBlocks<4>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
       break;
   }
   std::fill(plain_.get(), plain_.get() + columns, 0);
@@ -211,7 +214,8 @@ void BoxFilter::finishWeighted(unsigned char* rowOut) {
   constexpr uint64_t half = uint64_t{1} << (2 * kWeightBits - 1);
   for (int x = 0; x < width_; x++, out += outStep_) {
     for (size_t c = 0; c < channels; c++)
-      out[c] = static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
+      out[outChannel(c, channels, reversed_)] =
+          static_cast<unsigned char>((totals[static_cast<size_t>(x) * channels + c] + half) >> (2 * kWeightBits));
   }
   std::swap(current_, next_);
   std::fill(next_.get(), next_.get() + columns, 0);

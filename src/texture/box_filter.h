@@ -25,10 +25,11 @@ class BoxFilter {
   // Scales a sourceWidth x sourceHeight picture of channels bytes a pixel (1,
   // 3 or 4) down to width x height (each at most the source's, at least 1). Its
   // rows come in order, bottom row first, or top row first if topRowFirst.
-  // Output pixel (x, y) has its channels written at rowPlace(y) + x * outStep.
-  // False if the scratch cannot be allocated.
+  // Output pixel (x, y) has its channels written at rowPlace(y) + x * outStep, in the
+  // rows' order, or the reverse order if reversed (B,G,R rows give R,G,B). False if
+  // the scratch cannot be allocated.
   bool start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width, int height,
-             RowPlace rowPlace, size_t outStep);
+             RowPlace rowPlace, size_t outStep, bool reversed = false);
   // The next source row: sourceWidth * channels bytes.
   void addRow(const unsigned char* row);
   // The next source row, every byte of it value: no more work than its count.
@@ -57,7 +58,7 @@ class BoxFilter {
   Axis across_, down_;
   int downShift_ = 0, acrossShift_ = 0;
   int sourceWidth_ = 0, sourceHeight_ = 0, channels_ = 0, width_ = 0, height_ = 0;
-  bool topRowFirst_ = false;
+  bool topRowFirst_ = false, reversed_ = false;
   RowPlace rowPlace_;
   size_t outStep_ = 0;
   int sourceRow_ = 0;  // rows taken so far

@@ -101,14 +101,20 @@ class Composer {
     alphaRows_.clear();
   }
 
-  // Before the colour picture's rows. False if the scratch cannot be allocated.
-  bool startColor() {
+  // Before the colour picture's rows. False if the scratch cannot be allocated. Where
+  // storedBgr, a scaled picture's colour rows come B,G,R (takesBgr), as the filter's
+  // sums do not mind the order until they are written.
+  bool startColor(bool storedBgr) {
+    takesBgr_ = scaled_ && storedBgr;
     if (!scaled_) return true;
     return colorFilter_.start(colorWidth_, colorHeight_, 3, false, width_, height_,
-                              [this](int y) { return placeRow(y); }, 4);
+                              [this](int y) { return placeRow(y); }, 4, takesBgr_);
   }
 
-  // Colour row y: rgb, or all black where rgb is null.
+  // Whether colour rows come B,G,R as stored.
+  bool takesBgr() const { return takesBgr_; }
+
+  // Colour row y: rgb (B,G,R where takesBgr), or all black where rgb is null.
   void colorRow(int y, const unsigned char* rgb) {
     if (scaled_) {
       if (rgb) {
@@ -198,7 +204,7 @@ class Composer {
   std::function<bool()> moreAlpha_;
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
-  bool scaled_ = false, whole_ = true;
+  bool scaled_ = false, whole_ = true, takesBgr_ = false;
   bool alphaKnown_ = true;     // false where the alpha picture was dropped: opaque
   bool alphaReading_ = false;  // rows of the alpha picture still to come
   size_t rowBytes_ = 0;
@@ -225,16 +231,25 @@ class ColorRows : public PictureRows {
     if (!composer_.start(shape.width, shape.height, size.width, size.height))
       return "out of memory";
     sink_.size(size.width, size.height);
+    storedBgr_ = shape.storedBgr;
     return nullptr;
   }
   unsigned char* rowSpace(int) override { return composer_.colorSpace(); }
   void rowDone(int y) override { composer_.colorRow(y, composer_.colorSpace()); }
   void blackRow(int y) override { composer_.colorRow(y, nullptr); }
+  bool storedRow(int y, const unsigned char* bgr) override {
+    if (!composer_.takesBgr()) return false;
+    composer_.colorRow(y, bgr);
+    return true;
+  }
+
+  bool storedBgr() const { return storedBgr_; }
 
  private:
   Composer& composer_;
   TextureBuild::Sink& sink_;
   TextureLimits limits_;
+  bool storedBgr_ = false;
 };
 
 // The alpha picture's rows into the composer.
@@ -275,7 +290,7 @@ void TextureBuild::start(const char* colorFile, const char* alphaFile, const Tex
   if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
   bool alpha = alphaFile && fileOpensForReading(alphaFile) && parts_->alphaReading.startFile(alphaFile, parts_->alpha);
   if (!alpha) parts_->composer.dropAlpha();
-  parts_->reading = parts_->composer.startColor();
+  parts_->reading = parts_->composer.startColor(parts_->color.storedBgr());
 }
 
 // The colour picture's rows drive; the alpha picture's are read as its strips need them.

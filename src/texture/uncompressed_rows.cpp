@@ -51,10 +51,13 @@ bool UncompressedRows::step() {
     for (; nextRow_ < height; nextRow_++) rows_.blackRow(static_cast<int>(nextRow_));
     return false;
   }
+  bool stored = format_.bitCount == 24 && !profile_;
   for (uint64_t i = 0; i < count; i++) {
     int y = static_cast<int>(nextRow_ + i);
+    const unsigned char* src = piece + (fileRow(nextRow_ + i) - first) * stride_;
+    if (stored && rows_.storedRow(y, src)) continue;
     unsigned char* dst = rows_.rowSpace(y);
-    convertRow(piece + (fileRow(nextRow_ + i) - first) * stride_, dst);
+    convertRow(src, dst);
     if (profile_) convertToSrgb(profile_, dst, static_cast<size_t>(format_.width));
     rows_.rowDone(y);
   }

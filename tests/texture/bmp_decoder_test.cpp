@@ -572,6 +572,38 @@ class InPlaceTaker : public PictureRows {
   int writing_ = -1;
 };
 
+// Takes every row offered as stored, B,G,R, and the rest through rowSpace,
+// keeping the picture as 0xRRGGBB, bottom row first.
+class StoredRowsTaker : public PictureRows {
+ public:
+  const char* begin(const PictureShape& shape) override {
+    shape_ = shape;
+    pixels_.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height), kBlack);
+    row_.resize(static_cast<size_t>(shape.width) * 3);
+    return nullptr;
+  }
+  unsigned char* rowSpace(int) override { return row_.data(); }
+  void rowDone(int y) override { keep(y, row_.data(), 0, 2); }
+  void blackRow(int) override {}
+  bool storedRow(int y, const unsigned char* bgr) override {
+    offered_++;
+    keep(y, bgr, 2, 0);
+    return true;
+  }
+  PictureShape shape_{};
+  int offered_ = 0;
+  std::vector<uint32_t> pixels_;
+
+ private:
+  void keep(int y, const unsigned char* row, int red, int blue) {
+    for (int x = 0; x < shape_.width; x++, row += 3) {
+      pixels_[static_cast<size_t>(y) * static_cast<size_t>(shape_.width) + static_cast<size_t>(x)] =
+          uint32_t{row[red]} << 16 | uint32_t{row[1]} << 8 | row[blue];
+    }
+  }
+  std::vector<unsigned char> row_;
+};
+
 class DecodesVariant : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodesVariant, FromMemoryAndFromFile) {
@@ -606,6 +638,17 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
     ASSERT_EQ(taker.order_.size(), static_cast<size_t>(c.height));
     for (int i = 0; i < c.height; i++)
       EXPECT_EQ(taker.order_[static_cast<size_t>(i)], i);
+  }
+
+  // A taker of stored rows gets the same picture, every row of it offered so where
+  // the shape says so and none elsewhere.
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "stored, from file" : "stored, from memory");
+    StoredRowsTaker taker;
+    ASSERT_TRUE(fromFile ? readBmpFileRows(path.c_str(), taker)
+                         : decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr));
+    EXPECT_EQ(taker.pixels_, c.pixels);
+    EXPECT_EQ(taker.offered_, taker.shape_.storedBgr ? c.height : 0);
   }
 }
 
@@ -719,6 +762,32 @@ INSTANTIATE_TEST_SUITE_P(Bmp, AppliesProfile, testing::ValuesIn(profileCases()),
 
 // Rows are offered as stored only where they are 24-bit B,G,R as the file has
 // them and nothing is left to do to them.
+TEST(BmpDecoder, OffersStoredRowsOnlyForPlain24Bit) {
+  BmpLayout thirtyTwo = bmpLayout(40, 3, 2, 32);
+  thirtyTwo.pixels = packRows(3, 2, 32, kPicture);
+  BmpLayout profiled = bmpLayout(124, 3, 2, 24);
+  profiled.pixels = packRows(3, 2, 24, kStoredSwapped);
+  profiled.colorSpaceType = kProfileEmbedded;
+  profiled.profile = buildIccProfile(kSwappedRedGreen);
+  const struct {
+    const char* name;
+    std::vector<unsigned char> file;
+    bool storedBgr;
+  } cases[] = {
+      {"24-bit", buildBmp(truecolor24()), true},
+      {"OS/2 24-bit", buildBmp(truecolor24(12)), true},
+      {"32-bit", buildBmp(thirtyTwo), false},
+      {"8-bit", buildBmp(paletted(40, 8, kPicture4, {0, 1, 2, 3, 0, 1})), false},
+      {"RLE24", buildBmp(rle24(2, 1, {2, 0x10, 0x20, 0x30, 0, 1})), false},
+      {"24-bit with a profile applied", buildBmp(profiled), !kAppliesColorProfiles},
+  };
+  for (const auto& c : cases) {
+    StoredRowsTaker taker;
+    ASSERT_TRUE(decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr)) << c.name;
+    EXPECT_EQ(taker.shape_.storedBgr, c.storedBgr) << c.name;
+  }
+}
+
 // Top-down rows taken in place from a file, many to a piece of the reader: each
 // rowDone names the row just written, bottom row first as ever.
 TEST(BmpDecoder, TopDownRowsTakenInPlaceAreDoneInTheirOwnOrder) {
@@ -853,7 +922,7 @@ TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
     BmpFormat format;
     ASSERT_EQ(readFormat(source, format), nullptr);
     InPlaceTaker taker;
-    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), true};
+    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), true, false};
     ASSERT_EQ(taker.begin(shape), nullptr);
     RleRows reader(source, format, nullptr, taker);
     ASSERT_EQ(reader.start(), nullptr);

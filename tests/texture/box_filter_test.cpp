@@ -39,9 +39,13 @@ class FiltersRows : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(FiltersRows, GivesTheAreaMean) {
   const FilterCase& c = GetParam();
-  for (int channels : {1, 3}) {
+  // Three channels also fed B,G,R, to be written R,G,B.
+  for (int channels : {1, 3, -3}) {
+    bool reversed = channels < 0;
+    channels = std::abs(channels);
     for (bool topRowFirst : {false, true}) {
-      SCOPED_TRACE(std::to_string(channels) + " channels" + (topRowFirst ? ", top row first" : ""));
+      SCOPED_TRACE(std::to_string(channels) + " channels" + (topRowFirst ? ", top row first" : "") +
+                   (reversed ? ", reversed" : ""));
       size_t rowBytes = static_cast<size_t>(c.sourceWidth) * channels;
       std::vector<unsigned char> source(rowBytes * c.sourceHeight);
       for (size_t i = 0; i < source.size(); i++) source[i] = static_cast<unsigned char>(i * 37 + i / 7);
@@ -56,8 +60,11 @@ TEST_P(FiltersRows, GivesTheAreaMean) {
                                  asked.push_back(y);
                                  return &out[static_cast<size_t>(y) * c.width * 4];
                                },
-                               4));
-      const std::vector<unsigned char>& fed = source;
+                               4, reversed));
+      std::vector<unsigned char> fed = source;
+      if (reversed) {
+        for (size_t i = 0; i < fed.size(); i += 3) std::swap(fed[i], fed[i + 2]);
+      }
       for (int k = 0; k < c.sourceHeight; k++) {
         int y = topRowFirst ? c.sourceHeight - 1 - k : k;
         if (y % 3 == 0) {
