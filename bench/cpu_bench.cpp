@@ -18,7 +18,7 @@
 
 #include "bmp_writer.h"
 #include "texture/bmp_decoder.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_build.h"
 
 namespace {
 
@@ -142,11 +142,19 @@ void decodeFloor(benchmark::State& state, const BenchFile& file, bool writeOutpu
   }
 }
 
-void compose(benchmark::State& state) {
-  std::vector<unsigned char> rgba(static_cast<size_t>(color->width) * color->height * 4);
+// The texture the program builds from the two sample files, its strips let go as
+// they come: both decodes and the composition, without GL.
+void compose(benchmark::State& state, std::string folder) {
+  struct Discard : TextureBuild::Sink {
+    void size(int, int) override {}
+    void strip(TextureStrip strip) override { benchmark::DoNotOptimize(strip.rgba.get()); }
+  } sink;
+  std::string colorPath = folder + "/1024.bmp", alphaPath = folder + "/1024a.bmp";
   for (auto _ : state) {
-    composeRgba(*color, alpha, rgba.data());
-    benchmark::DoNotOptimize(rgba.data());
+    TextureBuild build;
+    build.start(colorPath.c_str(), alphaPath.c_str(), TextureLimits{1024, false}, sink);
+    while (build.step()) {
+    }
     benchmark::ClobberMemory();
   }
 }
@@ -179,7 +187,7 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark(("decode/" + name + "/stb").c_str(), decodeStb, file)->UseRealTime();
   }
-  benchmark::RegisterBenchmark("compose/ours", compose)->UseRealTime();
+  benchmark::RegisterBenchmark("compose/ours", compose, std::string(argv[1]))->UseRealTime();
   benchmark::RegisterBenchmark("compose/floor", composeFloor)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

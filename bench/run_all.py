@@ -164,8 +164,8 @@ def main():
         rows.append((f"decode 1024x1024 {label}, warm: stb_image / ours", f"{stb / ours:.1f}x",
                      "at least 25x", verdict(stb / ours, 25, at_most=False), f"stb_image {ms(stb)}"))
     ours, floor = cpu["compose/ours"], cpu["compose/floor"]
-    rows.append(("compose 1024x1024, vs memcpy of 4 MiB", f"{ours / floor:.2f}x", "at most 1.5x",
-                 verdict(ours / floor, 1.5), f"ours {ms(ours)}, memcpy {ms(floor)}"))
+    rows.append(("texture build from the sample pair, CPU only (both decodes and the composition), "
+                 "vs memcpy of 4 MiB", f"{ours / floor:.2f}x", "-", "-", f"ours {ms(ours)}, memcpy {ms(floor)}"))
     scale = google_benchmark([tool("tumble_scale_bench"), BUILD])
     ours, floor = scale["scale/ours"], scale["scale/floor"]
     rows.append(("decode and scale a 16384x16384 24-bit file to 2048x2048, vs reading it once",

@@ -26,19 +26,21 @@ std::vector<unsigned char> texture(size_t{kTexture} * kTexture * 4);
 // The colour picture's side of the texture build: rows through the filter into R,G,B of R,G,B,A.
 class ScaledRows : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     row_.resize(static_cast<size_t>(shape.width) * 3);
     bgr_ = shape.storedBgr;
-    return filter_.start(shape.width, shape.height, 3, shape.topRowFirst, kTexture, kTexture, texture.data(), 4,
-                         bgr_);
+    return filter_.start(shape.width, shape.height, 3, false, kTexture, kTexture,
+                         [](int y) { return texture.data() + static_cast<size_t>(y) * kTexture * 4; }, 4, bgr_)
+               ? nullptr
+               : "out of memory";
   }
-  unsigned char* rowSpace(int) override { return row_.data(); }
-  void rowDone(int) override { filter_.addRow(row_.data()); }
-  void blackRow(int) override { filter_.addUniformRow(0); }
   bool storedRow(int, const unsigned char* bgr) override {
     if (bgr_) filter_.addRow(bgr);
     return bgr_;
   }
+  unsigned char* rowSpace(int) override { return row_.data(); }
+  void rowDone(int) override { filter_.addRow(row_.data()); }
+  void blackRow(int) override { filter_.addUniformRow(0); }
 
  private:
   std::vector<unsigned char> row_;

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "glx_window.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_loader.h"
 
 namespace {
 

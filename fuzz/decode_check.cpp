@@ -16,14 +16,14 @@ constexpr int kMaxSide = 32768;
 constexpr size_t kPairTableBytes = 256 * 256 * 8;
 
 // Takes the rows into one row of its own, writing each in full, and notes any
-// that comes twice or out of the file's order.
+// that comes twice or out of order (bottom row first).
 class CheckedRows : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     shape_ = shape;
     begun_ = true;
     row_.assign(static_cast<size_t>(shape.width) * 3, 0);
-    return true;
+    return nullptr;
   }
   unsigned char* rowSpace(int) override { return row_.data(); }
   void rowDone(int y) override {
@@ -40,7 +40,7 @@ class CheckedRows : public PictureRows {
 
  private:
   void arrived(int y) {
-    int expected = shape_.topRowFirst ? shape_.height - 1 - rows_ : rows_;
+    int expected = rows_;
     if (y != expected && failure_.empty())
       failure_ = "row " + std::to_string(y) + " came where row " + std::to_string(expected) + " was due";
     rows_++;
@@ -85,9 +85,18 @@ std::string checkDecode(const unsigned char* bytes, size_t size) {
   if (!failure.empty() || !decoded) return failure;
 
   size_t pixels = static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height);
-  if (pixels > kWholePicturePixels) return failure;
+  if (pixels > kWholePicturePixels) {
+    // Beyond the budget it is given, the whole-picture entry refuses, at no cost.
+    startAllocationWatch();
+    RgbImage* over = decodeBmp(bytes, size, &reason, kWholePicturePixels);
+    peak = stopAllocationWatch();
+    if (over) fail("whole picture of " + std::to_string(pixels) + " pixels, past its budget");
+    freeRgbImage(over);
+    checkHeap("whole, past its budget:", peak, budget);
+    return failure;
+  }
   startAllocationWatch();
-  RgbImage* image = decodeBmp(bytes, size, &reason);
+  RgbImage* image = decodeBmp(bytes, size, &reason, kWholePicturePixels);
   peak = stopAllocationWatch();
   if (!image) {
     fail("decoded row by row, refused whole");

@@ -10,13 +10,14 @@
 constexpr size_t kDecoderHeapSlack = 64 * 1024;
 
 // Pictures up to this many pixels are also decoded whole, and every byte of
-// the picture written: larger ones would only be measured as untouched pages.
+// the picture written: larger ones would only be measured as untouched pages. It is
+// the whole-picture entry's budget: beyond it, that entry must refuse.
 constexpr size_t kWholePicturePixels = size_t{16} << 20;
 
 // Decodes the bytes (which should sit in a block of exactly size bytes, so
 // AddressSanitizer sees any read past them) row by row and checks the outcome:
 //   decoded: no reason, width and height in 1..32768, every row given exactly
-//            once, in the file's order, and at most a few rows' worth of heap
+//            once, bottom row first, and at most a few rows' worth of heap
 //            (plus the table of index pairs and the colour management's
 //            budget), however tall the picture;
 //   refused: a non-empty reason and at most kDecoderHeapSlack bytes of heap.

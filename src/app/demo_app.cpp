@@ -5,6 +5,7 @@
 #include "app/frame_loop.h"
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
+#include "texture/texture_limits.h"
 
 #include "app/glut.h"
 
@@ -30,12 +31,33 @@ void drawUnitQuad() {
   glPopMatrix();
 }
 
+// Binds the squares' texture. Without one they are plain white: desktop GL draws them
+// so with none bound, while WebGL would sample the missing one as black.
+void useTexture(GLuint texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  if (texture != 0 || !kMissingTextureIsBlack) {
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+}
+
 }  // namespace
 
-GLuint makeSceneTexture() {
+void DemoApp::loadTexture() {
   // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
   WindowLook look = lookAtWindow();
-  return makeCompositeTexture(colorBitmapFile, alphaBitmapFile, std::max(look.screenWidth, look.screenHeight));
+  textureLoader.start(colorBitmapFile, alphaBitmapFile,
+                      sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+}
+
+void DemoApp::takeTexture(int waitMs) {
+  GLuint made = 0;
+  if (!textureLoader.poll(made, waitMs)) return;
+  if (made == 0 && texture == 0) return;  // still none
+  if (texture != 0) glDeleteTextures(1, &texture);
+  texture = made;
+  useTexture(texture);
 }
 
 void largestDrawableSize(int* width, int* height) {
@@ -70,7 +92,8 @@ bool DemoApp::init(const WindowPlace& asked) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  texture = makeSceneTexture();
+  useTexture(0);  // plain white until the pictures are read
+  loadTexture();
 
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
@@ -124,6 +147,8 @@ void DemoApp::drawScene() {
 
 void DemoApp::display() {
   if (!drawing) return;
+  takeTexture(drawnFrame ? 0 : firstFrameWaitMs);
+  drawnFrame = true;
   drawScene();
   glutSwapBuffers();
 }

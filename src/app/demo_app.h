@@ -5,6 +5,7 @@
 #include "app/window_place.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
+#include "texture/texture_loader.h"
 
 class DemoApp {
  public:
@@ -21,8 +22,14 @@ class DemoApp {
   // Everything display() does except the swap, so a frame can be read back.
   void drawScene();
 
+  // Starts building the texture from the two pictures, no larger than this screen can
+  // show; the squares keep the texture they have until the new one is ready.
+  void loadTexture();
+  // Takes the texture being built once it is ready, waiting up to waitMs for it.
+  void takeTexture(int waitMs);
+
   WindowState window;  // full screen or not, and the windowed geometry to go back to
-  GLuint texture;
+  GLuint texture = 0;  // the squares' texture, 0 while there is none: plain white
 
  private:
   void followWindow();
@@ -31,6 +38,8 @@ class DemoApp {
   // shown is a full-screen one: not a flash of a small window.
   bool drawing;
   long long createdMs;
+  TextureLoader textureLoader;
+  bool drawnFrame = false;
 };
 
 // How long the first frame waits for a window system that may never make the window
@@ -47,5 +56,6 @@ constexpr const char* alphaBitmapFile = "1024a.bmp";
 // The largest client area the GL draws (its viewport limit); needs the window's context.
 void largestDrawableSize(int* width, int* height);
 
-// makeCompositeTexture from the two pictures, no larger than this screen can show.
-GLuint makeSceneTexture();
+// How long the first frame waits for the texture, so that pictures read at once (the
+// samples) never show white squares first, while the window still answers at once.
+constexpr int firstFrameWaitMs = 100;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "texture/rgb_image.h"
 
@@ -10,57 +12,76 @@
 struct PictureShape {
   int width;
   int height;
-  bool topRowFirst;    // rows come top row first (a top-down file), else bottom row first
   bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
   bool storedBgr;      // every row is offered as stored, B,G,R, to storedRow first
 };
 
-// Takes a picture's rows as the decoder makes them, in the file's order, each
-// row once: either written (rowSpace, then rowDone) or black (blackRow).
+// Takes a picture's rows as the decoder makes them, bottom row first whatever the
+// file's order (a top-down file, never compressed, is read from its end), each row
+// once: either written (rowSpace, then rowDone) or black (blackRow).
 class PictureRows {
  public:
   virtual ~PictureRows() = default;
-  // Before any row; false stops the decode with "out of memory".
-  virtual bool begin(const PictureShape& shape) = 0;
+  // Before any row: null to go on, else a short static reason to refuse the picture.
+  virtual const char* begin(const PictureShape& shape) = 0;
   // Where the decoder writes row y (0 = bottom): width pixels of R,G,B.
   virtual unsigned char* rowSpace(int y) = 0;
   // Row y is written, at rowSpace(y).
   virtual void rowDone(int y) = 0;
   // Row y is all black; nothing was written for it.
   virtual void blackRow(int y) = 0;
-  // Where the shape says so, row y as the file stores it: width pixels of
-  // B,G,R at bgr, there only for the call. True if the taker took it so; false
-  // to have it as ever, through rowSpace and rowDone.
+  // Where the shape says so, row y as the file stores it: width pixels of B,G,R at
+  // bgr, there only for the call. True if the taker took it so, sparing the turn to
+  // R,G,B; false to have it as ever, through rowSpace and rowDone.
   virtual bool storedRow(int y, const unsigned char* bgr) {
     (void)y, (void)bgr;
     return false;
   }
-  // Where the taker keeps count rows from y (in the file's order) one after
-  // another, as rowSpace would give them, or null; then the decoder may read
-  // them from the file straight into place and convert them there.
-  virtual unsigned char* rowsInPlace(int y, int count) {
-    (void)y, (void)count;
-    return nullptr;
-  }
 };
 
-// Decodes a whole BMP file held in memory into rows. True once every row has
-// been given; on refusal false and, if reason is not null, *reason set to a
-// short static description (rows given before a refusal are void). Never prints.
+// One picture read a piece at a time (about 256 KiB of its file, or a picture's rows
+// worth as much), so that the caller can draw, or give up, between pieces.
+class BmpReading {
+ public:
+  BmpReading();
+  ~BmpReading();
+  // Opens fileName (read in pieces, never mapped), reads its headers and begins rows.
+  // On refusal, a file that cannot be opened included, prints one line
+  // "tumble: <fileName>: <reason>" to stderr and returns false.
+  bool startFile(const char* fileName, PictureRows& rows);
+  // The same for a file held in memory; never prints: on refusal *reason, if reason is
+  // not null, is set to a short static description.
+  bool startMemory(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason);
+  // Gives the next piece's rows; false once every row has been given. A file that can
+  // no longer be read (an I/O error, or cut short since it was opened) prints its one
+  // line; what was read stays, and the rows left are given black. One that grows is
+  // read as it was when opened.
+  bool step();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Decodes a whole BMP file held in memory into rows: BmpReading to the end. True once
+// every row has been given; on refusal false and, if reason is not null, *reason set
+// (rows given before a refusal are void). Never prints.
 bool decodeBmpRows(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason);
 
-// Reads the BMP file fileName (opened once, read in pieces with no mapping)
-// into rows. On any failure, a file that cannot be opened included, prints one
-// line "tumble: <fileName>: <reason>" to stderr and returns false. A file cut
-// short while it is read is refused, or for a run-length stream gives the
-// picture so far; one that grows is read as it was when opened.
+// Reads the BMP file fileName into rows, as BmpReading does; false (after the one
+// line) if it is refused.
 bool readBmpFileRows(const char* fileName, PictureRows& rows);
 
-// decodeBmpRows into a new picture laid out as RgbImage describes (the
-// bitmap's own width and height, R,G,B, bottom row first), owned by the
-// caller; null on refusal.
-RgbImage* decodeBmp(const unsigned char* bytes, size_t size, const char** reason);
+// The most pixels a whole-picture entry below takes by default: a picture as large as
+// the largest texture a GL here holds (16384 a side), 768 MiB as R,G,B.
+constexpr uint64_t kWholePictureBudget = uint64_t{16384} * 16384;
 
-// readBmpFileRows into a new picture, as decodeBmp; null (after the one line)
-// on failure, and for a null fileName, which prints nothing.
-RgbImage* readBmpFile(const char* fileName);
+// decodeBmpRows into a new picture laid out as RgbImage describes (the bitmap's own
+// width and height, R,G,B, bottom row first), owned by the caller; null on refusal,
+// a picture of more than maxPixels pixels included.
+RgbImage* decodeBmp(const unsigned char* bytes, size_t size, const char** reason,
+                    uint64_t maxPixels = kWholePictureBudget);
+
+// readBmpFileRows into a new picture, as decodeBmp; null (after the one line) on
+// refusal, and for a null fileName, which prints nothing.
+RgbImage* readBmpFile(const char* fileName, uint64_t maxPixels = kWholePictureBudget);

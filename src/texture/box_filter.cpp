@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
-#include "texture/pixel_convert.h"
+#include "texture/pixel_paths.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-// Where channel c of the sums is written: in order, or reversed.
-size_t outChannel(size_t c, size_t channels, bool reversed) { return reversed ? channels - 1 - c : c; }
-
 // Each run of factor pixels of plain sums (channels apart) into one output
 // pixel: its sums plus start, shifted down. Each run of 2^folded pixels has
 // its sums in its first pixel already.
+// Where channel c of the sums is written: in order, or reversed.
+size_t outChannel(size_t c, size_t channels, bool reversed) { return reversed ? channels - 1 - c : c; }
+
 template <size_t channels>
 void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint32_t start, int shift,
                unsigned char* out, size_t outStep, bool reversed) {
@@ -42,6 +43,18 @@ void sumBlocks(const uint16_t* plain, size_t factor, int folded, int width, uint
 }
 
 }  // namespace
+
+void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
+  size_t done = 0;
+  if (pixel_paths::haveAvx2()) done = pixel_paths::addBytesAvx2(bytes, sums, count);
+  pixel_paths::addBytesPortable(bytes + done, sums + done, count - done);
+}
+
+void addAhead(uint16_t* sums, size_t count, size_t distance) {
+  size_t done = 0;
+  if (pixel_paths::haveAvx2()) done = pixel_paths::addAheadAvx2(sums, count, distance);
+  pixel_paths::addAheadPortable(sums + done, count - done, distance);
+}
 
 // Output pixel j covers [j * source, (j + 1) * source) and source pixel i covers
 // [i * target, (i + 1) * target), both in units of 1 / (source * target) of the
@@ -76,10 +89,10 @@ int BoxFilter::powerOfTwoFactor(int source, int target) {
 }
 
 bool BoxFilter::start(int sourceWidth, int sourceHeight, int channels, bool topRowFirst, int width,
-                      int height, unsigned char* out, size_t outStep, bool reversed) {
+                      int height, RowPlace rowPlace, size_t outStep, bool reversed) {
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, channels_ = channels;
   width_ = width, height_ = height, topRowFirst_ = topRowFirst, reversed_ = reversed;
-  out_ = out, outStep_ = outStep;
+  rowPlace_ = std::move(rowPlace), outStep_ = outStep;
   sourceRow_ = outRow_ = 0;
   currentBase_ = nextBase_ = 0;
   size_t columns = static_cast<size_t>(sourceWidth) * static_cast<size_t>(channels);
@@ -131,41 +144,51 @@ void BoxFilter::addRowWeights(const unsigned char* row, unsigned char value) {
 
 // Sums the finished output row's columns across into its pixels, and starts the next.
 void BoxFilter::finishRow() {
+  int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
+  unsigned char* rowOut = rowPlace_(y);
+  if (downShift_ && acrossShift_) {
+    finishBlocks(rowOut);
+  } else {
+    finishWeighted(rowOut);
+  }
+  outRow_++;
+}
+
+// Both factors powers of two: each output pixel is a plain mean of a block.
+void BoxFilter::finishBlocks(unsigned char* rowOut) {
   size_t channels = static_cast<size_t>(channels_);
   size_t columns = static_cast<size_t>(sourceWidth_) * channels;
-  int y = topRowFirst_ ? height_ - 1 - outRow_ : outRow_;
-  unsigned char* rowOut = out_ + static_cast<size_t>(y) * static_cast<size_t>(width_) * outStep_;
-  if (downShift_ && acrossShift_) {
-    // Both factors powers of two: each output pixel is a plain mean of a block.
-    const uint16_t* plain = plain_.get();
-    size_t factor = size_t{1} << acrossShift_;
-    unsigned char* out = rowOut;
-    int shift = downShift_ + acrossShift_;
-    uint32_t half = uint32_t{1} << (shift - 1);
-    uint32_t base = currentBase_ << acrossShift_;
-    // Neighbouring pixels' sums added pairwise, in place, as long as a sum of
-    // 8-bit values still fits 16 bits; whatever factor is left is summed in 32.
-    int folded = std::min(acrossShift_, 8 - downShift_);
-    for (int level = 0; level < folded; level++) {
-      size_t distance = channels << level;
-      addAhead(plain_.get(), columns - distance, distance);
-    }
-    switch (channels) {
-      case 1:
-        sumBlocks<1>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
-        break;
-      case 3:
-        sumBlocks<3>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
-        break;
-      default:
-        sumBlocks<4>(plain, factor, folded, width_, base + half, shift, out, outStep_, reversed_);
-        break;
-    }
-    std::fill(plain_.get(), plain_.get() + columns, 0);
-    currentBase_ = 0;
-    outRow_++;
-    return;
+  const uint16_t* plain = plain_.get();
+  size_t factor = size_t{1} << acrossShift_;
+  int shift = downShift_ + acrossShift_;
+  uint32_t half = uint32_t{1} << (shift - 1);
+  uint32_t base = currentBase_ << acrossShift_;
+  // Neighbouring pixels' sums added pairwise, in place, as long as a sum of 8-bit
+  // values still fits 16 bits; whatever factor is left is summed in 32.
+  int folded = std::min(acrossShift_, 8 - downShift_);
+  for (int level = 0; level < folded; level++) {
+    size_t distance = channels << level;
+    addAhead(plain_.get(), columns - distance, distance);
   }
+  switch (channels) {
+    case 1:
+      sumBlocks<1>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
+      break;
+    case 3:
+      sumBlocks<3>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
+      break;
+    default:
+      sumBlocks<4>(plain, factor, folded, width_, base + half, shift, rowOut, outStep_, reversed_);
+      break;
+  }
+  std::fill(plain_.get(), plain_.get() + columns, 0);
+  currentBase_ = 0;
+}
+
+// The columns' weighted sums across, by each source pixel's share of its output pixels.
+void BoxFilter::finishWeighted(unsigned char* rowOut) {
+  size_t channels = static_cast<size_t>(channels_);
+  size_t columns = static_cast<size_t>(sourceWidth_) * channels;
   if (downShift_) {
     // The plain sums, weighted now as each row would have been.
     uint32_t weight = down_.weight[0];
@@ -198,5 +221,4 @@ void BoxFilter::finishRow() {
   std::fill(next_.get(), next_.get() + columns, 0);
   currentBase_ = nextBase_;
   nextBase_ = 0;
-  outRow_++;
 }

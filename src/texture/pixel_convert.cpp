@@ -134,14 +134,3 @@ void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t coun
   composeOpaqueRunPortable(rgb + done * 3, rgba + done * 4, count - done);
 }
 
-void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count) {
-  size_t done = 0;
-  if (haveAvx2()) done = addBytesAvx2(bytes, sums, count);
-  addBytesPortable(bytes + done, sums + done, count - done);
-}
-
-void addAhead(uint16_t* sums, size_t count, size_t distance) {
-  size_t done = 0;
-  if (haveAvx2()) done = addAheadAvx2(sums, count, distance);
-  addAheadPortable(sums + done, count - done, distance);
-}

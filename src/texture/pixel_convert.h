@@ -1,6 +1,5 @@
 // pixel_convert.h: the byte-shuffling loops on the hot paths of loading a texture:
-// stored BMP pixels to R,G,B, R,G,B to the texture's R,G,B,A, and the sums of
-// the filter that scales a large picture down.
+// stored BMP pixels to R,G,B, and R,G,B to the texture's R,G,B,A.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +32,3 @@ void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigne
 
 // As composeRun with A = 255 throughout.
 void composeOpaqueRun(const unsigned char* rgb, unsigned char* rgba, size_t count);
-
-// Adds each of count bytes to its 16-bit sum: sums[i] += bytes[i], wrapping.
-void addBytes(const unsigned char* bytes, uint16_t* sums, size_t count);
-
-// Adds to each of the first count sums the one distance after it, in order:
-// sums[i] += sums[i + distance], wrapping; sums holds count + distance.
-void addAhead(uint16_t* sums, size_t count, size_t distance);

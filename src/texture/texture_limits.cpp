@@ -2,6 +2,7 @@
 #include "texture/texture_limits.h"
 
 const GLint kRgbaInternalFormat = 4;
+const bool kMissingTextureIsBlack = false;
 
 TextureLimits currentTextureLimits() {
   GLint maxSize = 0;

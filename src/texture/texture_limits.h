@@ -9,6 +9,10 @@
 // GL reads as RGBA; GL_RGBA itself on WebGL, which takes no count.
 extern const GLint kRgbaInternalFormat;
 
+// Whether a texture unit without a complete texture samples black (WebGL) rather than
+// leaving fragments untextured (desktop GL).
+extern const bool kMissingTextureIsBlack;
+
 // GL_MAX_TEXTURE_SIZE and whether sides must be powers of two. Needs a current context.
 TextureLimits currentTextureLimits();
 

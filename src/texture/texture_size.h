@@ -30,10 +30,11 @@ TextureSize fitTextureSize(int width, int height, const TextureLimits& limits);
 TextureSize chooseTextureSize(int width, int height, TextureLimits limits,
                               const std::function<bool(int width, int height)>& accepts);
 
-// The longest texture side worth making for a screen whose longer side is
-// screenSide pixels: the smallest power of two at or above it. The squares are
-// never wider than the screen, so texels beyond that never reach a pixel, and
-// linear filtering without mipmaps would only alias them away.
+// The longest texture side worth making for a screen whose shorter side is
+// screenSide pixels: the smallest power of two at or above it. The shorter side of
+// the window spans -1..1 and a square is 2 wide, so no square's edge ever spans more
+// pixels than that side: texels beyond it never reach a pixel, and linear filtering
+// without mipmaps would only alias them away.
 int screenTextureSide(int screenSide);
 
 // limits with maxSize at most screenTextureSide(screenSide); a screenSide of 0 or

@@ -3,7 +3,7 @@
 // The old-GL suite needs Mesa told to be one (ctest's texture_limits_old_gl_test does):
 //   MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
 #include "render/gl_harness.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_loader.h"
 
 #include "bmp_writer.h"
 
@@ -89,7 +89,7 @@ struct LimitCase {
   const char* name;
   int width, height;
   int textureWidth, textureHeight;
-  int screenSide = decoderLimit;  // by default no screen holds the texture back
+  int screenSide = decoderLimit;  // the screen's shorter side: by default none holds the texture back
   bool topDown = false;
 };
 
@@ -133,12 +133,12 @@ TEST(TextureLimits, PicturesTheGlCannotTakeAreScaledDown) {
 }
 
 // The texture is no larger than the screen can show: its sides at most the power of
-// two at or above the screen's longer side, the picture's ratio kept; a picture
+// two at or above the screen's shorter side, the picture's ratio kept; a picture
 // within that keeps its size.
 TEST(TextureLimits, PicturesLargerThanTheScreenCanShowAreScaledDown) {
-  for (LimitCase c : {LimitCase{"wider than 2048 on a 1280 screen", 4000, 1000, 2048, 512, 1280},
-                      LimitCase{"taller than 1024 on a 1024 screen", 500, 2000, 256, 1024, 1024},
-                      LimitCase{"2048 on a 1280 screen", 2048, 800, 2048, 800, 1280},
+  for (LimitCase c : {LimitCase{"wider than 2048 on a screen 1280 high", 4000, 1000, 2048, 512, 1280},
+                      LimitCase{"taller than 1024 on a screen 1024 high", 500, 2000, 256, 1024, 1024},
+                      LimitCase{"2048 on a screen 1280 high", 2048, 800, 2048, 800, 1280},
                       LimitCase{"top-down, wider than 2048", 4000, 1000, 2048, 512, 1280, true},
                       LimitCase{"top-down, three times the largest", 6144, 3000, 2048, 1000, 1280, true}})
     expectShownAt(c);

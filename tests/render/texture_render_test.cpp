@@ -1,7 +1,7 @@
 // The textured scene: test pictures go through makeCompositeTexture onto the real
 // app's squares, and frames are probed against the model sampling the same picture.
 #include "render/gl_harness.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_loader.h"
 
 #include "bmp_writer.h"
 
@@ -94,7 +94,7 @@ TextureLookup lookup(double alpha, bool mirrorS = false, bool mirrorT = false) {
   return lookupWith([=](int, int) { return alpha; }, mirrorS, mirrorT);
 }
 
-int screenSide() { return std::max(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)); }
+int screenSide() { return std::min(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)); }
 
 // Builds the texture from the folder's files into the app, as its start-up does.
 GLuint buildTexture() {

@@ -11,7 +11,9 @@
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
 #include "texture/bmp_decoder.h"
+#include "texture/bmp_headers.h"
 #include "texture/color_profile.h"
+#include "texture/rle_rows.h"
 
 namespace {
 
@@ -536,15 +538,49 @@ std::vector<RefuseCase> truncatedCases() {
   };
 }
 
+// Takes the rows in place, each written straight where it belongs in one block of its
+// own, and notes any rowDone that names another row than the one just written, keeping
+// the picture as 0xRRGGBB, bottom row first.
+class InPlaceTaker : public PictureRows {
+ public:
+  const char* begin(const PictureShape& shape) override {
+    shape_ = shape;
+    block_.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height) * 3, 0);
+    return nullptr;
+  }
+  unsigned char* rowSpace(int y) override {
+    writing_ = y;
+    return &block_[static_cast<size_t>(y) * static_cast<size_t>(shape_.width) * 3];
+  }
+  void rowDone(int y) override {
+    if (y != writing_) misnamed_++;
+    order_.push_back(y);
+  }
+  void blackRow(int y) override { order_.push_back(y); }
+  std::vector<uint32_t> pixels() const {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < block_.size(); i += 3)
+      out.push_back(uint32_t{block_[i]} << 16 | uint32_t{block_[i + 1]} << 8 | block_[i + 2]);
+    return out;
+  }
+  PictureShape shape_{};
+  int misnamed_ = 0;
+  std::vector<int> order_;
+
+ private:
+  std::vector<unsigned char> block_;
+  int writing_ = -1;
+};
+
 // Takes every row offered as stored, B,G,R, and the rest through rowSpace,
 // keeping the picture as 0xRRGGBB, bottom row first.
 class StoredRowsTaker : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     shape_ = shape;
     pixels_.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height), kBlack);
     row_.resize(static_cast<size_t>(shape.width) * 3);
-    return true;
+    return nullptr;
   }
   unsigned char* rowSpace(int) override { return row_.data(); }
   void rowDone(int y) override { keep(y, row_.data(), 0, 2); }
@@ -589,11 +625,25 @@ TEST_P(DecodesVariant, FromMemoryAndFromFile) {
   EXPECT_EQ(pixelsOf(*read.image), c.pixels);
   freeRgbImage(read.image);
 
-  // A taker of stored rows gets the same picture, every row of it offered so
-  // where the shape says so and none elsewhere.
-  std::string path = writeTempFile(c.name + "-stored.bmp", c.file);
+  // A taker that keeps its rows in place gets the same picture, each row named by
+  // rowDone as it was written, bottom row first.
+  std::string path = writeTempFile(c.name + "-in-place.bmp", c.file);
   for (bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from file" : "from memory");
+    InPlaceTaker taker;
+    ASSERT_TRUE(fromFile ? readBmpFileRows(path.c_str(), taker)
+                         : decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr));
+    EXPECT_EQ(taker.pixels(), c.pixels);
+    EXPECT_EQ(taker.misnamed_, 0);
+    ASSERT_EQ(taker.order_.size(), static_cast<size_t>(c.height));
+    for (int i = 0; i < c.height; i++)
+      EXPECT_EQ(taker.order_[static_cast<size_t>(i)], i);
+  }
+
+  // A taker of stored rows gets the same picture, every row of it offered so where
+  // the shape says so and none elsewhere.
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "stored, from file" : "stored, from memory");
     StoredRowsTaker taker;
     ASSERT_TRUE(fromFile ? readBmpFileRows(path.c_str(), taker)
                          : decodeBmpRows(c.file.data(), c.file.size(), taker, nullptr));
@@ -738,6 +788,30 @@ TEST(BmpDecoder, OffersStoredRowsOnlyForPlain24Bit) {
   }
 }
 
+// Top-down rows taken in place from a file, many to a piece of the reader: each
+// rowDone names the row just written, bottom row first as ever.
+TEST(BmpDecoder, TopDownRowsTakenInPlaceAreDoneInTheirOwnOrder) {
+  const int width = 5, height = 300;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(bits);
+    BmpLayout layout = bmpLayout(40, width, -height, bits);
+    // packRows takes the rows in the file's order: top row first here.
+    std::vector<uint32_t> fileOrder;
+    for (int y = height - 1; y >= 0; y--)
+      fileOrder.insert(fileOrder.end(), picture.begin() + y * width, picture.begin() + (y + 1) * width);
+    layout.pixels = packRows(width, height, bits, fileOrder);
+    std::string path = writeTempFile("top-down-in-place.bmp", buildBmp(layout));
+    InPlaceTaker taker;
+    ASSERT_TRUE(readBmpFileRows(path.c_str(), taker));
+    EXPECT_EQ(taker.misnamed_, 0);
+    ASSERT_EQ(taker.order_.size(), static_cast<size_t>(height));
+    for (int i = 0; i < height; i++) EXPECT_EQ(taker.order_[static_cast<size_t>(i)], i);
+    EXPECT_EQ(taker.pixels(), picture);
+  }
+}
+
 TEST(BmpDecoder, ReasonIsOptionalAndNullBytesAreRefused) {
   std::vector<unsigned char> good = buildBmp(truecolor24());
   RgbImage* image = decodeBmp(good.data(), good.size(), nullptr);
@@ -784,3 +858,110 @@ TEST(BmpDecoder, MissingFileIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every code of stream repeated times, then the end of the picture.
+std::vector<unsigned char> repeated(const std::vector<unsigned char>& code, size_t times) {
+  std::vector<unsigned char> stream;
+  stream.reserve(code.size() * times + 2);
+  for (size_t i = 0; i < times; i++) stream.insert(stream.end(), code.begin(), code.end());
+  stream.push_back(0x00);
+  stream.push_back(0x01);
+  return stream;
+}
+
+// runs encoded runs of runBytes bytes each (odd in number, so that the end of line
+// falls at every alignment of the stream), then an end of line.
+std::vector<unsigned char> manyRunsThenEndOfLine(size_t runBytes, size_t runs) {
+  std::vector<unsigned char> code;
+  for (size_t i = 0; i < runs; i++) {
+    code.push_back(0xFF);
+    for (size_t b = 1; b < runBytes; b++) code.push_back(static_cast<unsigned char>(0x40 + b));
+  }
+  code.push_back(0x00);
+  code.push_back(0x00);
+  return code;
+}
+
+std::vector<unsigned char> absoluteRun(size_t pixels, size_t bytes) {
+  std::vector<unsigned char> code = {0x00, static_cast<unsigned char>(pixels)};
+  for (size_t i = 0; i < bytes + (bytes & 1); i++) code.push_back(static_cast<unsigned char>(i % 4));
+  return code;
+}
+
+}  // namespace
+
+// Runs and jumps that reach past the row or the picture cost only their bytes: the
+// decoder paints no pixel outside the picture, however many the stream declares.
+TEST(RleRows, RunsPastTheRowPaintOnlyThePicturesPixels) {
+  const size_t times = 100000;  // 25 million pixels declared in each stream
+  const struct {
+    const char* name;
+    BmpLayout layout;
+    uint64_t mostPainted;
+  } cases[] = {
+      {"RLE8 encoded runs", rle(kRle8, 1, 1, repeated({0xFF, 0x01}, times)), 1},
+      {"RLE4 encoded runs", rle(kRle4, 1, 1, repeated({0xFF, 0x12}, times)), 1},
+      {"RLE24 encoded runs", rle24(1, 1, repeated({0xFF, 0x10, 0x20, 0x30}, times)), 1},
+      {"RLE8 absolute runs", rle(kRle8, 1, 1, repeated(absoluteRun(255, 255), times / 100)), 1},
+      {"RLE4 absolute runs", rle(kRle4, 3, 1, repeated(absoluteRun(255, 128), times / 100)), 3},
+      {"RLE24 absolute runs", rle24(2, 1, repeated(absoluteRun(255, 765), times / 100)), 2},
+      {"RLE8 deltas past the picture", rle(kRle8, 2, 2, repeated({0x01, 0x01, 0x00, 0x02, 0xFF, 0x00}, times)), 1},
+      {"RLE8 runs in every row of a tall picture", rle(kRle8, 4, 300, repeated({0xFF, 0x02, 0x00, 0x00}, 300)),
+       4 * 300},
+      {"RLE8 rows of many runs past their end", rle(kRle8, 4, 300, repeated(manyRunsThenEndOfLine(2, 51), 300)),
+       4 * 300},
+      {"RLE24 rows of many runs past their end", rle24(4, 300, repeated(manyRunsThenEndOfLine(4, 51), 300)),
+       4 * 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> file = buildBmp(c.layout);
+    MemorySource source(file.data(), file.size());
+    BmpFormat format;
+    ASSERT_EQ(readFormat(source, format), nullptr);
+    InPlaceTaker taker;
+    PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), true, false};
+    ASSERT_EQ(taker.begin(shape), nullptr);
+    RleRows reader(source, format, nullptr, taker);
+    ASSERT_EQ(reader.start(), nullptr);
+    while (reader.step()) {
+    }
+    EXPECT_EQ(reader.ioError(), nullptr);
+    EXPECT_LE(reader.paintedPixels(), c.mostPainted);
+    if (c.mostPainted == 4 * 300) {
+      EXPECT_EQ(reader.paintedPixels(), c.mostPainted) << "every row painted";
+    }
+    EXPECT_GE(reader.paintedPixels(), 1u);
+    EXPECT_EQ(taker.order_.size(), static_cast<size_t>(format.height));
+  }
+}
+
+// A step does about one piece of the stream's work, so that whoever drives the
+// reading can answer between steps: a stream of many pieces takes as many steps.
+TEST(RleRows, AStepReadsAboutOnePieceOfTheStream) {
+  std::vector<unsigned char> file = buildBmp(rle(kRle8, 1, 1, repeated({0xFF, 0x01}, 2 * 1024 * 1024)));
+  std::string path = writeTempFile("rle_steps.bmp", file);
+  InPlaceTaker taker;
+  BmpReading reading;
+  ASSERT_TRUE(reading.startFile(path.c_str(), taker));
+  int steps = 1;
+  while (reading.step()) steps++;
+  uint64_t pieces = file.size() / kPieceBytes;
+  EXPECT_GE(static_cast<uint64_t>(steps), pieces / 2);
+  EXPECT_LE(static_cast<uint64_t>(steps), pieces + 2);
+  std::remove(path.c_str());
+}
+
+// The whole-picture entries refuse, in one line, a picture of more pixels than they
+// are allowed, however few bytes declare it.
+TEST(BmpDecoder, WholePictureBeyondItsPixelBudgetIsRefused) {
+  std::vector<unsigned char> file = buildBmp(rle(kRle8, 32768, 32768, {0x00, 0x01}));
+  const char* reason = nullptr;
+  EXPECT_EQ(decodeBmp(file.data(), file.size(), &reason), nullptr);
+  EXPECT_STREQ(reason, "picture larger than the pixels allowed");
+  FileRead read = readBmpFileCapturingStderr(writeTempFile("over_budget.bmp", file));
+  EXPECT_EQ(read.image, nullptr);
+  EXPECT_NE(read.stderrText.find(": picture larger than the pixels allowed\n"), std::string::npos) << read.stderrText;
+}

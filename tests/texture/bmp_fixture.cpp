@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "texture/bmp_decoder.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_build.h"
 
 std::vector<uint32_t> pixelsOf(const RgbImage& image) {
   std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);

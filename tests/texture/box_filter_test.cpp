@@ -53,8 +53,14 @@ TEST_P(FiltersRows, GivesTheAreaMean) {
       for (int y = 0; y < c.sourceHeight; y += 3) std::fill_n(&source[y * rowBytes], rowBytes, y * 11 % 256);
       std::vector<unsigned char> out(static_cast<size_t>(c.width) * c.height * 4, 0xEE);
       BoxFilter filter;
+      // Each output row asked for once, in the rows' order.
+      std::vector<int> asked;
       ASSERT_TRUE(filter.start(c.sourceWidth, c.sourceHeight, channels, topRowFirst, c.width, c.height,
-                               out.data(), 4, reversed));
+                               [&](int y) {
+                                 asked.push_back(y);
+                                 return &out[static_cast<size_t>(y) * c.width * 4];
+                               },
+                               4, reversed));
       std::vector<unsigned char> fed = source;
       if (reversed) {
         for (size_t i = 0; i < fed.size(); i += 3) std::swap(fed[i], fed[i + 2]);
@@ -67,6 +73,8 @@ TEST_P(FiltersRows, GivesTheAreaMean) {
           filter.addRow(&fed[y * rowBytes]);
         }
       }
+      ASSERT_EQ(asked.size(), static_cast<size_t>(c.height));
+      for (int k = 0; k < c.height; k++) EXPECT_EQ(asked[k], topRowFirst ? c.height - 1 - k : k);
       for (int y = 0; y < c.height; y++)
         for (int x = 0; x < c.width; x++) {
           const unsigned char* pixel = &out[(static_cast<size_t>(y) * c.width + x) * 4];
@@ -110,7 +118,7 @@ TEST(BoxFilter, FlatStaysFlatWhateverTheSums) {
         std::vector<unsigned char> out(static_cast<size_t>(size.width) * size.height * 4, 0xEE);
         BoxFilter filter;
         ASSERT_TRUE(filter.start(size.sourceWidth, size.sourceHeight, channels, false, size.width, size.height,
-                                 out.data(), 4));
+                                 [&](int y) { return &out[static_cast<size_t>(y) * size.width * 4]; }, 4));
         for (int y = 0; y < size.sourceHeight; y++) filter.addRow(row.data());
         for (size_t i = 0; i < out.size(); i++) {
           ASSERT_EQ(out[i], static_cast<int>(i % 4) < channels ? value : 0xEE) << "byte " << i;

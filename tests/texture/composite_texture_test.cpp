@@ -1,5 +1,6 @@
-// composite_texture_test.cpp: RGBA composition of colour and alpha pictures,
-// and the guarded load that stays silent about missing files.
+// composite_texture_test.cpp: RGBA composition of colour and alpha pictures, through
+// the texture build the program runs, and the guarded load that stays silent about
+// missing files.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -16,7 +17,7 @@
 
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
-#include "texture/composite_texture.h"
+#include "texture/texture_build.h"
 
 namespace {
 
@@ -36,22 +37,56 @@ std::vector<unsigned char> rgbBytes(const Picture& picture) {
   return bytes;
 }
 
-// Composes into a buffer of exactly the promised size, so the address
-// sanitizer sees any write past it. Pixels come back as 0xRRGGBBAA.
-std::vector<uint32_t> compose(const Picture& color, const std::optional<Picture>& alpha) {
-  std::vector<unsigned char> colorBytes = rgbBytes(color);
-  std::vector<unsigned char> alphaBytes = alpha ? rgbBytes(*alpha) : std::vector<unsigned char>();
-  RgbImage colorImage{color.width, color.height, colorBytes.data()};
-  RgbImage alphaImage{alpha ? alpha->width : 0, alpha ? alpha->height : 0, alphaBytes.data()};
-  size_t count = static_cast<size_t>(color.width) * color.height;
-  std::unique_ptr<unsigned char[]> rgba(new unsigned char[count * 4]);
-  composeRgba(colorImage, alpha ? &alphaImage : nullptr, rgba.get());
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < count; i++) {
-    const unsigned char* p = &rgba[i * 4];
-    out.push_back(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+// The texture the program builds from the two pictures written as BMP files, at
+// width x height, as 0xRRGGBBAA. Each strip is its own block of exactly the promised
+// size, so the address sanitizer sees any write past it.
+class Assembled : public TextureBuild::Sink {
+ public:
+  void size(int width, int height) override {
+    width_ = width, height_ = height;
+    rgba_.assign(static_cast<size_t>(width) * height, 0);
   }
-  return out;
+  void strip(TextureStrip strip) override {
+    EXPECT_GE(strip.y, 0);
+    EXPECT_LE(strip.y + strip.rows, height_);
+    for (size_t i = 0, n = static_cast<size_t>(strip.rows) * width_; i < n; i++) {
+      const unsigned char* p = &strip.rgba[i * 4];
+      rgba_.at(static_cast<size_t>(strip.y) * width_ + i) =
+          uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    }
+    rows_ += strip.rows;
+  }
+  int width_ = 0, height_ = 0, rows_ = 0;
+  std::vector<uint32_t> rgba_;
+};
+
+std::vector<uint32_t> composeScaled(const Picture& color, const std::optional<Picture>& alpha, int width,
+                                    int height) {
+  std::string colorPath = testing::TempDir() + "tumble_compose.bmp";
+  std::string alphaPath = testing::TempDir() + "tumble_compose_alpha.bmp";
+  std::vector<unsigned char> colorBytes = rgbBytes(color);
+  EXPECT_TRUE(writeBmp24(colorPath.c_str(), RgbImage{color.width, color.height, colorBytes.data()}));
+  std::remove(alphaPath.c_str());
+  if (alpha) {
+    std::vector<unsigned char> alphaBytes = rgbBytes(*alpha);
+    EXPECT_TRUE(writeBmp24(alphaPath.c_str(), RgbImage{alpha->width, alpha->height, alphaBytes.data()}));
+  }
+  Assembled texture;
+  TextureBuild build;
+  build.start(colorPath.c_str(), alphaPath.c_str(), TextureLimits{std::max(width, height), false}, texture);
+  while (build.step()) {
+  }
+  EXPECT_TRUE(build.built());
+  EXPECT_EQ(texture.width_, width);
+  EXPECT_EQ(texture.height_, height);
+  EXPECT_EQ(texture.rows_, height) << "every row in one strip or another";
+  std::remove(colorPath.c_str());
+  std::remove(alphaPath.c_str());
+  return texture.rgba_;
+}
+
+std::vector<uint32_t> compose(const Picture& color, const std::optional<Picture>& alpha) {
+  return composeScaled(color, alpha, color.width, color.height);
 }
 
 struct ComposeCase {
@@ -127,24 +162,6 @@ TEST_P(Composes, Rgba) {
 
 INSTANTIATE_TEST_SUITE_P(Composite, Composes, testing::ValuesIn(composeCases()),
                          [](const testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
-
-// composeScaledRgba into a buffer of exactly width x height pixels, as 0xRRGGBBAA.
-std::vector<uint32_t> composeScaled(const Picture& color, const std::optional<Picture>& alpha, int width,
-                                    int height) {
-  std::vector<unsigned char> colorBytes = rgbBytes(color);
-  std::vector<unsigned char> alphaBytes = alpha ? rgbBytes(*alpha) : std::vector<unsigned char>();
-  RgbImage colorImage{color.width, color.height, colorBytes.data()};
-  RgbImage alphaImage{alpha ? alpha->width : 0, alpha ? alpha->height : 0, alphaBytes.data()};
-  size_t count = static_cast<size_t>(width) * height;
-  std::unique_ptr<unsigned char[]> rgba(new unsigned char[count * 4]);
-  EXPECT_TRUE(composeScaledRgba(colorImage, alpha ? &alphaImage : nullptr, width, height, rgba.get()));
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < count; i++) {
-    const unsigned char* p = &rgba[i * 4];
-    out.push_back(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
-  }
-  return out;
-}
 
 // Grey levels as 0xRRGGBB.
 Picture greys(int width, int height, std::vector<uint32_t> levels) {
@@ -238,7 +255,8 @@ TEST(ComposesScaled, MatchesTheAreaMeanOfThePairedPicture) {
   struct Sizes {
     int sourceWidth, sourceHeight, width, height;
   };
-  for (Sizes s : {Sizes{38, 6, 19, 3}, Sizes{37, 29, 16, 7}, Sizes{37, 29, 36, 28}, Sizes{9, 40, 2, 31}}) {
+  // Sizes the program makes: the longer side scaled to the limit, the ratio kept.
+  for (Sizes s : {Sizes{38, 6, 19, 3}, Sizes{37, 29, 16, 13}, Sizes{37, 29, 36, 28}, Sizes{9, 40, 7, 31}}) {
     Picture color = patterned(s.sourceWidth, s.sourceHeight, 1);
     Picture alpha = patterned(s.sourceWidth - 3, s.sourceHeight - 2, 99);
     std::vector<uint32_t> scaled = composeScaled(color, alpha, s.width, s.height);

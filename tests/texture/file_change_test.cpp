@@ -23,11 +23,11 @@ constexpr int kSide = 512;  // rows of 1.5 KiB at 24 bits: many pieces of the re
 class ChangingRows : public PictureRows {
  public:
   ChangingRows(int changeAt, std::function<void()> change) : changeAt_(changeAt), change_(std::move(change)) {}
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     width_ = shape.width;
     pixels_.assign(static_cast<size_t>(shape.width) * shape.height * 3, 0);
     seen_.assign(static_cast<size_t>(shape.height), 0);
-    return true;
+    return nullptr;
   }
   unsigned char* rowSpace(int y) override { return &pixels_[static_cast<size_t>(y) * width_ * 3]; }
   void rowDone(int y) override { arrived(y); }
@@ -66,21 +66,29 @@ std::vector<unsigned char> variedPixels(size_t bytes) {
   return pixels;
 }
 
-TEST(FileChange, CutShortDuringTheReadIsRefusedWithOneLine) {
+// A read error says so in one line and keeps the picture read so far: the rows
+// before the cut as stored, every later one black.
+TEST(FileChange, CutShortDuringTheReadSaysSoAndKeepsThePictureSoFar) {
   BmpLayout layout = bmpLayout(40, kSide, kSide, 24);
   layout.pixels = variedPixels(size_t{kSide} * kSide * 3);
   std::vector<unsigned char> file = buildBmp(layout);
   std::string path = writeTempFile("cut_24.bmp", file);
+  RgbImage* whole = decodeBmp(file.data(), file.size(), nullptr);
+  ASSERT_NE(whole, nullptr);
   ChangingRows rows(10, [&] { std::filesystem::resize_file(path, file.size() / 2); });
   Read read = readChanging(path, rows);
-  EXPECT_FALSE(read.ok);
+  EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.stderrText, "tumble: " + path + ": cannot read file\n");
-  // Every row given came once, in the file's order, and none from past the cut.
-  for (size_t y = 0; y < rows.seen_.size(); y++) EXPECT_LE(rows.seen_[y], 1) << "row " << y;
+  for (size_t y = 0; y < rows.seen_.size(); y++) EXPECT_EQ(rows.seen_[y], 1) << "row " << y;
+  size_t rowBytes = size_t{kSide} * 3;
+  EXPECT_TRUE(std::equal(whole->data, whole->data + 10 * rowBytes, rows.pixels_.begin()));
+  size_t topRow = size_t{kSide - 1} * rowBytes;
+  EXPECT_TRUE(std::all_of(rows.pixels_.begin() + topRow, rows.pixels_.end(), [](unsigned char b) { return b == 0; }));
+  freeRgbImage(whole);
   std::remove(path.c_str());
 }
 
-TEST(FileChange, RunLengthStreamCutShortGivesThePictureSoFar) {
+TEST(FileChange, RunLengthStreamCutShortSaysSoAndGivesThePictureSoFar) {
   // Rows of alternating runs, long enough that the stream spans many pieces.
   BmpLayout layout = bmpLayout(40, kSide, kSide, 8, kRle8);
   layout.palette = {0x000000, 0xFF0000, 0x00FF00};
@@ -99,7 +107,7 @@ TEST(FileChange, RunLengthStreamCutShortGivesThePictureSoFar) {
   ChangingRows rows(10, [&] { std::filesystem::resize_file(path, file.size() / 2); });
   Read read = readChanging(path, rows);
   EXPECT_TRUE(read.ok);
-  EXPECT_EQ(read.stderrText, "");
+  EXPECT_EQ(read.stderrText, "tumble: " + path + ": cannot read file\n");
   for (size_t y = 0; y < rows.seen_.size(); y++) EXPECT_EQ(rows.seen_[y], 1) << "row " << y;
   // The bottom rows as painted, the top row black: past the cut.
   const unsigned char red[3] = {0xFF, 0, 0};

@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, HugeClaimTest, testing::ValuesIn(kHugeClaims),
 // Keeps the one row painted and counts the rest, which must come black.
 class PaintedRows : public PictureRows {
  public:
-  bool begin(const PictureShape& shape) override {
+  const char* begin(const PictureShape& shape) override {
     row_.assign(static_cast<size_t>(shape.width) * 3, 0x5A);
-    return true;
+    return nullptr;
   }
   unsigned char* rowSpace(int y) override {
     paintedRow_ = y;

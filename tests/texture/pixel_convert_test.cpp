@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "texture/box_filter.h"
 #include "texture/pixel_convert.h"
 #include "texture/pixel_paths.h"
 

@@ -121,14 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ScreenCase {
   std::string name;
-  int screenSide;
+  int screenSide;  // the shorter side
   int glMaxSize;
   int maxSize;
 };
 
 class LimitsToScreen : public testing::TestWithParam<ScreenCase> {};
 
-TEST_P(LimitsToScreen, SmallestPowerOfTwoAtOrAboveTheLongerSide) {
+TEST_P(LimitsToScreen, SmallestPowerOfTwoAtOrAboveTheShorterSide) {
   const ScreenCase& c = GetParam();
   TextureLimits limits = limitToScreen({c.glMaxSize, true}, c.screenSide);
   EXPECT_EQ(limits.maxSize, c.maxSize);
@@ -137,11 +137,12 @@ TEST_P(LimitsToScreen, SmallestPowerOfTwoAtOrAboveTheLongerSide) {
 
 INSTANTIATE_TEST_SUITE_P(TextureSize, LimitsToScreen,
                          testing::ValuesIn(std::vector<ScreenCase>{
-                             {"Sxga", 1280, 16384, 2048},
-                             {"FourK", 3840, 16384, 4096},
+                             {"Sxga", 1024, 16384, 1024},
+                             {"FourK", 2160, 16384, 4096},
+                             {"TwoFourKSideBySide", 2160, 16384, 4096},
                              {"ExactlyAPowerOfTwo", 2048, 16384, 2048},
                              {"OnePastAPowerOfTwo", 1025, 16384, 2048},
-                             {"GlSmallerThanTheScreen", 3840, 2048, 2048},
+                             {"GlSmallerThanTheScreen", 2160, 2048, 2048},
                              {"OnePixelScreen", 1, 16384, 1},
                              {"ScreenNotKnown", 0, 16384, 16384},
                              {"HugeScreen", 2000000000, 16384, 16384},

@@ -263,6 +263,32 @@ describe('the page', () => {
     assert.ok((await shareOf([255, 255, 255])) > 0.2, 'the white squares hardly show');
   });
 
+  // 32768x32768 in a few bytes of RLE: 4 GiB as RGBA, past what 32 bits can count. The
+  // texture is scaled down to what the screen can show, never a wrapped size.
+  test('a dropped picture too large for 32-bit sizes shows, scaled', async () => {
+    const file = Buffer.alloc(14 + 40 + 8 + 2);
+    file.write('BM', 0, 'latin1');
+    file.writeUInt32LE(file.length, 2);
+    file.writeUInt32LE(14 + 40 + 8, 10);
+    file.writeUInt32LE(40, 14);
+    file.writeInt32LE(32768, 18);
+    file.writeInt32LE(32768, 22);
+    file.writeUInt16LE(1, 26);
+    file.writeUInt16LE(8, 28);
+    file.writeUInt32LE(1, 30);  // RLE8
+    file.writeUInt32LE(2, 46);  // two colours: black, and one never used
+    file.set([0x00, 0x01], 14 + 40 + 8);  // end of bitmap at once: every row black
+    await drop('1024a.bmp', uniformBmp24(64, 48, [255, 255, 255]));  // opaque
+    const framesBefore = await watch(page, 'framesDrawn');
+    await drop('1024.bmp', file);
+    await framesLater(page, 30);
+    assert.ok((await watch(page, 'framesDrawn')) > framesBefore, 'the page stopped turning');
+    assert.doesNotMatch(await watch(page, 'document.getElementById("status").textContent'), /^tumble: 1024\.bmp: /);
+    const black = [0, 0, 0];
+    assert.ok((await shareOf(black, grey)) > 0.97, 'the squares are not the dropped picture\'s black');
+    assert.ok((await shareOf(black)) > 0.2, 'the black squares hardly show');
+  });
+
   test('Esc out of full screen stops the loop, and the page reports status 0', async () => {
     await page.keyboard.press('Escape');
     await waitUntil(page, 'document.body.dataset.exitStatus !== undefined');

@@ -1,7 +1,9 @@
 """The real program's peak resident memory (VmHWM) with pictures far larger than
-any texture, against its figure with the sample pair: a few bytes of RLE that declare
-32768x32768 pictures, with and without an embedded colour profile, may cost no more
-than the sample pair plus 64 MiB."""
+any texture, against its figure with the sample pair, on a wide screen (two 4K
+monitors side by side): a few bytes of RLE that declare 32768x32768 pictures, with and
+without an embedded colour profile, may cost no more than the sample pair plus the
+texture the screen warrants (4 bytes a texel, T x T, T the smallest power of two at or
+above the screen's shorter side) plus 16 MiB."""
 
 import os
 import re
@@ -13,10 +15,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import EMULATOR, FULL_SCREEN, PROGRAM, SAMPLES, SessionTestCase, wait_for  # noqa: E402
+from xsession import EMULATOR, PROGRAM, SAMPLES, SessionTestCase, wait_for  # noqa: E402
 
 MAKE_LARGE_PAIRS = os.environ.get("TUMBLE_MAKE_LARGE_PAIRS", "build/tools/make_large_pairs")
-ALLOWANCE = 64 * 1024 * 1024
+SCREEN = (7680, 2160)
+TEXTURE_SIDE = 4096
+ALLOWANCE = 4 * TEXTURE_SIDE * TEXTURE_SIDE + 16 * 1024 * 1024
 
 
 def peak_resident_bytes(pid):
@@ -33,6 +37,7 @@ def stop(program):
 @unittest.skipIf(EMULATOR, "under an emulator the peak resident memory is the emulator's")
 class MemoryTest(SessionTestCase):
     window_manager = None
+    screen = SCREEN
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tumble-memory-")
@@ -55,7 +60,7 @@ class MemoryTest(SessionTestCase):
         self.addCleanup(stop, program)
         window = self.x.find_window(timeout=60)
         self.assertIsNotNone(window, "the program's window never appeared")
-        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN), "never went full screen")
+        self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == (0, 0) + SCREEN), "never went full screen")
         time.sleep(0.5)  # a few frames at full size
         peak = peak_resident_bytes(program.pid)
         self.x.key(window, "Escape")

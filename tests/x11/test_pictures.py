@@ -1,5 +1,7 @@
 """The real program started in a folder of its own with good, missing and corrupt
-bitmaps: what it shows, and that a bitmap it cannot read costs exactly one line."""
+bitmaps: what it shows, and that a bitmap it cannot read costs exactly one line; and
+with its reads made slow or failing: white squares while it reads, Esc at once, and
+the picture read so far after a read error."""
 
 import os
 import shutil
@@ -14,6 +16,16 @@ CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 CORNER = (2, 2)
 GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
 CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
+SLOW_READS = os.environ.get("TUMBLE_SLOW_READS")
+
+
+def slowed(**settings):
+    """The environment that preloads the slow-reads shim with these settings."""
+    env = {"LD_PRELOAD": SLOW_READS}
+    # A sanitized program checks that its runtime comes first; here it is inside it.
+    env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    env.update({name: str(value) for name, value in settings.items()})
+    return env
 
 
 class PicturesTest(SessionTestCase):
@@ -40,10 +52,11 @@ class PicturesTest(SessionTestCase):
         # colour no run shows, what the last program drew cannot pass for this one's.
         cls.x.run("xsetroot", "-solid", "#ff0000", check=True)
 
-    def run_and_look(self, expected):
+    def run_and_look(self, expected, env=None):
         """Starts the program in the folder; returns (centre, corner, stderr lines), the
-        two pixels once they show expected or, failing that, as last seen."""
-        program = self.x.launch(PROGRAM, cwd=self.folder)
+        two pixels once they show expected or, failing that, as last seen. A list of
+        expectations must be shown in turn."""
+        program = self.x.launch(PROGRAM, cwd=self.folder, extra_env=env)
         try:
             window = self.x.find_window()
             self.assertIsNotNone(window, "the program's window never appeared")
@@ -51,14 +64,20 @@ class PicturesTest(SessionTestCase):
             self.assertTrue(full, "never went full screen")
             seen = None
 
-            def shows_expected():
+            def shows_expected(pixels):
                 # A frame drawn before the program has taken its new size is grey at the
                 # centre; the corner is red until a frame at full size is swapped.
                 nonlocal seen
                 shot = self.x.screenshot()
                 seen = shot.pixel(*CENTRE), shot.pixel(*CORNER)
-                return seen == expected
-            wait_for(shows_expected, timeout=10)
+                return seen == pixels
+            if isinstance(expected, list):
+                # Each in turn, the ones before the last while it is still to come.
+                for pixels in expected[:-1]:
+                    self.assertTrue(wait_for(lambda: shows_expected(pixels), timeout=30),
+                                    f"never showed {pixels}, only {seen}")
+                expected = expected[-1]
+            wait_for(lambda: shows_expected(expected), timeout=30)
             self.x.key(window, "Escape")
             out, err = program.communicate(timeout=10)
         finally:
@@ -116,6 +135,35 @@ class PicturesTest(SessionTestCase):
         self.assertEqual((centre, corner), (BLACK, GREY))
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("1024a.bmp", lines[0])
+
+
+    # Each read of the samples waits: the squares are white while the pictures are read,
+    # then textured, and the window answers all along.
+    @unittest.skipUnless(SLOW_READS, "TUMBLE_SLOW_READS names no shim")
+    def test_slow_reads_show_white_squares_then_the_texture(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        seen = self.run_and_look([(WHITE, GREY), (BLACK, GREY)], env=slowed(TUMBLE_READ_DELAY_MS=150))
+        self.assertEqual(seen, (BLACK, GREY, []))
+
+    # Esc while the pictures are still being read ends the program, with status 0.
+    @unittest.skipUnless(SLOW_READS, "TUMBLE_SLOW_READS names no shim")
+    def test_esc_during_a_slow_read_ends_the_program(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        centre, corner, lines = self.run_and_look((WHITE, GREY), env=slowed(TUMBLE_READ_DELAY_MS=2000))
+        self.assertEqual((centre, corner, lines), (WHITE, GREY, []))
+
+    # A read error half way through the colour picture (no alpha picture, whose reads
+    # would fail too): one line, and the picture read so far (textured squares, the rest
+    # black), not white ones.
+    @unittest.skipUnless(SLOW_READS, "TUMBLE_SLOW_READS names no shim")
+    def test_read_error_says_so_and_keeps_the_picture_read_so_far(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        half = os.path.getsize(os.path.join(self.folder, "1024.bmp")) // 2
+        centre, corner, lines = self.run_and_look((BLACK, GREY), env=slowed(TUMBLE_READ_FAIL_FROM=half))
+        self.assertEqual((centre, corner), (BLACK, GREY))
+        self.assertEqual(lines, ["tumble: 1024.bmp: cannot read file"])
 
 
 if __name__ == "__main__":

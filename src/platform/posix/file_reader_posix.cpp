@@ -1,5 +1,7 @@
 // file_reader_posix.cpp: file reading on POSIX systems: pread(2) straight into
 // the caller's buffer (no stdio buffer to copy through, and no seeking).
+// 64-bit file offsets on 32-bit systems too, so that files past 2 GiB read right.
+#define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "texture/file_reader.h"
 
@@ -68,8 +71,11 @@ uint64_t fileReaderSize(const FileReader* file) { return file->size; }
 
 bool readFileAt(FileReader* file, uint64_t offset, void* dst, uint64_t n) {
   unsigned char* to = static_cast<unsigned char*>(dst);
+  // An offset off_t cannot hold is refused, never wrapped.
+  constexpr uint64_t maxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > maxOffset || n > maxOffset - offset || n > std::numeric_limits<size_t>::max()) return false;
   while (n > 0) {
-    ssize_t got = pread(file->fd, to, n, static_cast<off_t>(offset));
+    ssize_t got = pread(file->fd, to, static_cast<size_t>(n), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     to += got;

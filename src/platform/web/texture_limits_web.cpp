@@ -3,6 +3,7 @@
 #include "texture/texture_limits.h"
 
 const GLint kRgbaInternalFormat = GL_RGBA;
+const bool kMissingTextureIsBlack = true;
 
 // WebGL 1 leaves a texture of other sides incomplete, drawn black, under the repeat
 // wrapping the squares keep; its version string is no desktop GL's to read.

@@ -1,0 +1,306 @@
+// texture_build.cpp: the squares' RGBA texture, composed from the two pictures a strip
+// of rows at a time while their rows are read.
+#include "texture/texture_build.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <new>
+#include <utility>
+
+#include "texture/box_filter.h"
+#include "texture/checked_size.h"
+#include "texture/file_reader.h"
+#include "texture/pixel_convert.h"
+
+RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
+  if (!fileName) return nullptr;
+  // The existence test of fopen(fileName, "r"), but one that cannot hang on a FIFO:
+  // what does not open stays silent, the rest goes to the loader.
+  if (!fileOpensForReading(fileName)) return nullptr;
+  return readBmpFile(fileName, maxPixels);
+}
+
+namespace {
+
+// A strip holds about this much of the texture: small beside the texture, large
+// enough that handing one on costs little.
+constexpr size_t kStripBytes = 256 * 1024;
+
+template <typename T>
+std::unique_ptr<T[]> scratch(size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+// Composes the texture from the two pictures' rows, both bottom row first: the colour
+// rows into strips of R,G,B,A, each handed on once its last row is done, with its A
+// from the alpha picture's rows for the same texture rows, read only as far as that
+// strip needs. The alpha picture is laid over the colour picture's area from the
+// bottom-left; A is 255 where it does not reach.
+class Composer {
+ public:
+  // moreAlpha reads the next piece of the alpha picture, false once there is no more.
+  Composer(TextureBuild::Sink& sink, std::function<bool()> moreAlpha)
+      : sink_(sink), moreAlpha_(std::move(moreAlpha)) {}
+
+  // Before either picture's rows. False if the scratch cannot be allocated.
+  bool start(int colorWidth, int colorHeight, int width, int height) {
+    colorWidth_ = colorWidth, colorHeight_ = colorHeight, width_ = width, height_ = height;
+    scaled_ = width != colorWidth || height != colorHeight;
+    rowBytes_ = static_cast<size_t>(width) * 4;
+    stripRows_ = std::max(1, static_cast<int>(kStripBytes / rowBytes_));
+    colorRow_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
+    spare_ = scratch<unsigned char>(rowBytes_);
+    return colorRow_ && spare_;
+  }
+
+  // Room for one row of each picture.
+  unsigned char* colorSpace() { return colorRow_.get(); }
+  unsigned char* alphaSpace() { return alphaRow_.get(); }
+
+  // Before the alpha picture's rows. False if the scratch cannot be allocated.
+  bool startAlpha(int alphaWidth, int alphaHeight) {
+    alphaWidth_ = std::min(alphaWidth, colorWidth_);
+    alphaHeight_ = alphaHeight;
+    alphaRow_ = scratch<unsigned char>(static_cast<size_t>(alphaWidth) * 3);
+    if (!alphaRow_) return false;
+    alphaReading_ = true;
+    if (!scaled_) return true;
+    frame_ = scratch<unsigned char>(static_cast<size_t>(colorWidth_));
+    return frame_ && alphaFilter_.start(colorWidth_, colorHeight_, 1, false, width_, height_,
+                                        [this](int y) { return alphaPlace(y); }, 1);
+  }
+
+  // Alpha row y: rgb, or all black where rgb is null.
+  void alphaRow(int y, const unsigned char* rgb) {
+    if (y >= colorHeight_) return;
+    size_t reach = static_cast<size_t>(alphaWidth_);
+    if (!scaled_) {
+      unsigned char* out = alphaPlace(y);
+      if (!out) return;
+      for (size_t x = 0; x < reach; x++) out[x] = rgb ? rgb[x * 3] : 0;
+      std::memset(out + reach, 255, static_cast<size_t>(width_) - reach);
+      return;
+    }
+    if (!rgb && alphaWidth_ == colorWidth_) {
+      alphaFilter_.addUniformRow(0);
+      return;
+    }
+    unsigned char* frame = frame_.get();
+    for (size_t x = 0; x < reach; x++) frame[x] = rgb ? rgb[x * 3] : 0;
+    std::memset(frame + reach, 255, static_cast<size_t>(colorWidth_) - reach);
+    alphaFilter_.addRow(frame);
+  }
+
+  // An alpha picture that could not be read after all: opaque throughout.
+  void dropAlpha() {
+    alphaReading_ = false;
+    alphaKnown_ = false;
+    alphaRows_.clear();
+  }
+
+  // Before the colour picture's rows. False if the scratch cannot be allocated. Where
+  // storedBgr, a scaled picture's colour rows come B,G,R (takesBgr), as the filter's
+  // sums do not mind the order until they are written.
+  bool startColor(bool storedBgr) {
+    takesBgr_ = scaled_ && storedBgr;
+    if (!scaled_) return true;
+    return colorFilter_.start(colorWidth_, colorHeight_, 3, false, width_, height_,
+                              [this](int y) { return placeRow(y); }, 4, takesBgr_);
+  }
+
+  // Whether colour rows come B,G,R as stored.
+  bool takesBgr() const { return takesBgr_; }
+
+  // Colour row y: rgb (B,G,R where takesBgr), or all black where rgb is null.
+  void colorRow(int y, const unsigned char* rgb) {
+    if (scaled_) {
+      if (rgb) {
+        colorFilter_.addRow(rgb);
+      } else {
+        colorFilter_.addUniformRow(0);
+      }
+      return;
+    }
+    unsigned char* out = placeRow(y);
+    if (rgb) {
+      composeOpaqueRun(rgb, out, static_cast<size_t>(colorWidth_));
+    } else {
+      std::memset(out, 0, rowBytes_);
+    }
+  }
+
+  // After the colour picture's last row: the last strip is handed on.
+  void finishColor() {
+    if (strip_.rgba) handOn();
+  }
+
+  // False if a strip could not be allocated: the texture is not whole.
+  bool whole() const { return whole_; }
+
+ private:
+  // Where texture row y goes: in the strip being filled, or in a new one once y is
+  // past it, the finished one handed on first.
+  unsigned char* placeRow(int y) {
+    int first = y / stripRows_ * stripRows_;
+    if (strip_.rgba && strip_.y != first) handOn();
+    if (!strip_.rgba) {
+      strip_.y = first;
+      strip_.rows = std::min(stripRows_, height_ - first);
+      strip_.rgba = scratch<unsigned char>(static_cast<size_t>(strip_.rows) * rowBytes_);
+      if (!strip_.rgba) {
+        // Written somewhere, and the texture given up.
+        whole_ = false;
+        return spare_.get();
+      }
+    }
+    return strip_.rgba.get() + static_cast<size_t>(y - first) * rowBytes_;
+  }
+
+  // Where the A of texture row y goes: a row of its own, kept until its strip is handed on.
+  unsigned char* alphaPlace(int) {
+    std::unique_ptr<unsigned char[]> row = scratch<unsigned char>(static_cast<size_t>(width_));
+    if (!row) {
+      whole_ = false;
+      return spare_.get();
+    }
+    alphaRows_.push_back(std::move(row));
+    return alphaRows_.back().get();
+  }
+
+  // The alpha picture read until the A of the rows below end is known, or it ends.
+  void readAlphaTo(int end) {
+    while (alphaReading_ && alphaFirst_ + static_cast<int>(alphaRows_.size()) < end) {
+      if (moreAlpha_()) continue;
+      alphaReading_ = false;
+      // The rows the alpha picture does not reach, over them.
+      if (scaled_)
+        for (int y = alphaHeight_; y < colorHeight_; y++) alphaFilter_.addUniformRow(255);
+    }
+  }
+
+  void handOn() {
+    int end = strip_.y + strip_.rows;
+    if (alphaKnown_) readAlphaTo(end);
+    unsigned char* out = strip_.rgba.get() + 3;
+    for (int y = strip_.y; y < end; y++) {
+      size_t kept = static_cast<size_t>(y - alphaFirst_);
+      const unsigned char* alpha = alphaKnown_ && y >= alphaFirst_ && kept < alphaRows_.size()
+                                       ? alphaRows_[kept].get()
+                                       : nullptr;
+      for (int x = 0; x < width_; x++, out += 4) *out = alpha ? alpha[x] : 255;
+    }
+    while (!alphaRows_.empty() && alphaFirst_ < end) {
+      alphaRows_.pop_front();
+      alphaFirst_++;
+    }
+    sink_.strip(std::move(strip_));
+    strip_ = TextureStrip();
+  }
+
+  TextureBuild::Sink& sink_;
+  std::function<bool()> moreAlpha_;
+  int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
+  int alphaWidth_ = 0, alphaHeight_ = 0;
+  bool scaled_ = false, whole_ = true, takesBgr_ = false;
+  bool alphaKnown_ = true;     // false where the alpha picture was dropped: opaque
+  bool alphaReading_ = false;  // rows of the alpha picture still to come
+  size_t rowBytes_ = 0;
+  int stripRows_ = 1;
+  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_, spare_;
+  // The A of texture rows alphaFirst_ onwards, as far as the alpha picture is read.
+  std::deque<std::unique_ptr<unsigned char[]>> alphaRows_;
+  int alphaFirst_ = 0;
+  TextureStrip strip_;
+  BoxFilter colorFilter_, alphaFilter_;
+};
+
+// The colour picture's rows into the composer, once the texture's size is chosen
+// from the picture's and the limits.
+class ColorRows : public PictureRows {
+ public:
+  ColorRows(Composer& composer, TextureBuild::Sink& sink, const TextureLimits& limits)
+      : composer_(composer), sink_(sink), limits_(limits) {}
+  const char* begin(const PictureShape& shape) override {
+    TextureSize size = fitTextureSize(shape.width, shape.height, limits_);
+    size_t bytes = 0;
+    if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
+      return "texture too large for this system";
+    if (!composer_.start(shape.width, shape.height, size.width, size.height))
+      return "out of memory";
+    sink_.size(size.width, size.height);
+    storedBgr_ = shape.storedBgr;
+    return nullptr;
+  }
+  unsigned char* rowSpace(int) override { return composer_.colorSpace(); }
+  void rowDone(int y) override { composer_.colorRow(y, composer_.colorSpace()); }
+  void blackRow(int y) override { composer_.colorRow(y, nullptr); }
+  bool storedRow(int y, const unsigned char* bgr) override {
+    if (!composer_.takesBgr()) return false;
+    composer_.colorRow(y, bgr);
+    return true;
+  }
+
+  bool storedBgr() const { return storedBgr_; }
+
+ private:
+  Composer& composer_;
+  TextureBuild::Sink& sink_;
+  TextureLimits limits_;
+  bool storedBgr_ = false;
+};
+
+// The alpha picture's rows into the composer.
+class AlphaRows : public PictureRows {
+ public:
+  explicit AlphaRows(Composer& composer) : composer_(composer) {}
+  const char* begin(const PictureShape& shape) override {
+    return composer_.startAlpha(shape.width, shape.height) ? nullptr : "out of memory";
+  }
+  unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
+  void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace()); }
+  void blackRow(int y) override { composer_.alphaRow(y, nullptr); }
+
+ private:
+  Composer& composer_;
+};
+
+}  // namespace
+
+struct TextureBuild::Parts {
+  Parts(Sink& sink, const TextureLimits& limits)
+      : composer(sink, [this] { return alphaReading.step(); }), color(composer, sink, limits), alpha(composer) {}
+  Composer composer;
+  ColorRows color;
+  AlphaRows alpha;
+  BmpReading colorReading, alphaReading;
+  bool reading = false, built = false;
+};
+
+TextureBuild::TextureBuild() = default;
+TextureBuild::~TextureBuild() = default;
+
+void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
+  parts_.reset(new Parts(sink, limits));
+  // What does not open stays silent, as loadBitmapFile has it; a picture that does
+  // not decode prints its one line.
+  if (!colorFile || !fileOpensForReading(colorFile)) return;
+  if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
+  bool alpha = alphaFile && fileOpensForReading(alphaFile) && parts_->alphaReading.startFile(alphaFile, parts_->alpha);
+  if (!alpha) parts_->composer.dropAlpha();
+  parts_->reading = parts_->composer.startColor(parts_->color.storedBgr());
+}
+
+// The colour picture's rows drive; the alpha picture's are read as its strips need them.
+bool TextureBuild::step() {
+  if (!parts_ || !parts_->reading) return false;
+  if (parts_->colorReading.step()) return true;
+  parts_->composer.finishColor();
+  parts_->built = parts_->composer.whole();
+  parts_->reading = false;
+  return false;
+}
+
+bool TextureBuild::built() const { return parts_ && parts_->built; }

@@ -1,0 +1,57 @@
+// texture_build.h: the squares' RGBA texture composed on the CPU from a colour BMP and
+// an alpha BMP (opacity taken from its red channel), a strip of rows at a time while
+// the pictures are read, so that the texture is never held whole beside the GL's copy.
+// No GL here: composite_texture.h makes the texture from the strips.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "texture/bmp_decoder.h"
+#include "texture/rgb_image.h"
+#include "texture/texture_size.h"
+
+// Guarded load: null fileName, or a file fopen cannot open, gives null with no
+// message of any kind; otherwise returns readBmpFile(fileName, maxPixels), which
+// prints one line to stderr if the file does not decode. The texture build opens its
+// files through the same test.
+RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels = kWholePictureBudget);
+
+// Rows [y, y + rows) of the texture: width pixels of 4 bytes R,G,B,A a row, tightly
+// packed, bottom row first.
+struct TextureStrip {
+  int y = 0;
+  int rows = 0;
+  std::unique_ptr<unsigned char[]> rgba;
+};
+
+// Builds the texture from colorFile and alphaFile a piece of a file at a time: at the
+// colour picture's size, or area-averaged down to the largest the limits allow where
+// the picture is larger. A is the alpha picture's red byte laid over the colour
+// picture from the bottom-left, and 255 where it does not reach. The colour picture's
+// rows drive, each strip handed on as soon as it is done; the alpha picture is read
+// alongside only as far as that strip needs. No GL here.
+class TextureBuild {
+ public:
+  struct Sink {
+    virtual ~Sink() = default;
+    // The texture's size, before any strip.
+    virtual void size(int width, int height) = 0;
+    // A strip of the texture, done; strips come in the colour picture's row order.
+    virtual void strip(TextureStrip strip) = 0;
+  };
+  TextureBuild();
+  ~TextureBuild();
+  // Starts on the two files: the colour picture's headers are read, and the sink
+  // told the texture's size. A colour file that does not open leaves no texture,
+  // silently; one that does not decode, after its one line.
+  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink);
+  // Reads the next piece; false once the texture is built, or known not to be.
+  bool step();
+  // Once step() has said false: whether there is a texture (every strip given).
+  bool built() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};

@@ -1,0 +1,33 @@
+// texture_loader.h: builds the squares' texture away from the frame loop, so that the
+// window answers whatever is being read: on a thread of its own where there are
+// threads (texture_loader_thread.cpp), else a few pieces of the files each frame
+// (texture_loader_slices.cpp). The GL work is done in poll, on the caller's thread.
+#pragma once
+
+#include <memory>
+
+#include "texture/composite_texture.h"
+#include "texture/texture_build.h"
+
+class TextureLoader {
+ public:
+  TextureLoader();
+  ~TextureLoader();
+  // Starts building from the two files (names that outlive the build) within limits;
+  // a build still under way is given up.
+  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits);
+  // Hands the GL what has been built since, waiting up to waitMs for the rest. Once
+  // the build has ended: true, once, with the new texture's name in texture, bound (0
+  // if the colour picture did not load: nothing bound anew). Until then false, with
+  // whatever was bound still bound. Needs the GL context current.
+  bool poll(GLuint& texture, int waitMs);
+
+ private:
+  struct Job;
+  std::shared_ptr<Job> job_;
+  std::unique_ptr<TextureUpload> upload_;
+};
+
+// A TextureLoader run to its end: the texture the program shows for the two files on a
+// screen whose shorter side is screenSide pixels, or 0. Needs a current GL context.
+GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide);

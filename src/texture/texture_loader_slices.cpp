@@ -1,0 +1,45 @@
+// texture_loader_slices.cpp: the texture built where there are no threads (the web
+// build): a few pieces of the files each frame, so that the page keeps turning while a
+// large picture is read, each strip handed to the GL as soon as it is done.
+#include <chrono>
+
+#include "texture/texture_loader.h"
+
+namespace {
+
+// Pieces read in one frame: about 2 MiB of a file, a few milliseconds of work.
+constexpr int kPiecesPerFrame = 8;
+
+}  // namespace
+
+struct TextureLoader::Job : TextureBuild::Sink {
+  explicit Job(TextureUpload& upload) : upload(upload) {}
+  void size(int width, int height) override { upload.begin(width, height); }
+  void strip(TextureStrip strip) override { upload.strip(strip); }
+  TextureUpload& upload;
+  TextureBuild build;
+};
+
+TextureLoader::TextureLoader() = default;
+TextureLoader::~TextureLoader() = default;
+
+void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+  job_.reset();
+  upload_.reset(new TextureUpload);
+  job_ = std::make_shared<Job>(*upload_);
+  job_->build.start(colorFile, alphaFile, limits, *job_);
+}
+
+bool TextureLoader::poll(GLuint& texture, int waitMs) {
+  if (!job_) return false;
+  // With nothing else to do before the first frame, reading is the waiting.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  bool more = true;
+  for (int i = 0; more && (i < kPiecesPerFrame || std::chrono::steady_clock::now() < until); i++)
+    more = job_->build.step();
+  if (more) return false;
+  texture = upload_->finish(job_->build.built());
+  job_.reset();
+  upload_.reset();
+  return true;
+}

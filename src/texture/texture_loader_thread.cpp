@@ -1,0 +1,101 @@
+// texture_loader_thread.cpp: the texture built on a worker thread. The thread is
+// detached and shares its job with the loader: the program may end at any moment, a
+// read under way or not, and nothing waits for it. A build given up stops at its next
+// piece. Strips wait in a short queue for the GL's thread, which takes them each frame.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "texture/texture_loader.h"
+
+namespace {
+
+// The most the strips waiting for the GL may hold: the worker waits beyond it.
+constexpr size_t kQueueBytes = 1024 * 1024;
+
+}  // namespace
+
+struct TextureLoader::Job : TextureBuild::Sink {
+  void size(int width, int height) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    this->width = width, this->height = height;
+    changed.notify_all();
+  }
+  void strip(TextureStrip strip) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    room.wait(lock, [this] { return queuedBytes < kQueueBytes || cancelled; });
+    queuedBytes += static_cast<size_t>(strip.rows) * static_cast<size_t>(width) * 4;
+    strips.push_back(std::move(strip));
+    changed.notify_all();
+  }
+
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::condition_variable changed, room;
+  int width = 0, height = 0;  // 0 until the colour picture's header is read
+  std::deque<TextureStrip> strips;
+  size_t queuedBytes = 0;
+  bool done = false, built = false;
+};
+
+TextureLoader::TextureLoader() = default;
+
+TextureLoader::~TextureLoader() {
+  if (job_) job_->cancelled = true;
+}
+
+void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+  if (job_) {
+    std::lock_guard<std::mutex> lock(job_->mutex);
+    job_->cancelled = true;
+    job_->room.notify_all();
+  }
+  upload_.reset();
+  std::shared_ptr<Job> job = std::make_shared<Job>();
+  job_ = job;
+  std::thread([job, colorFile, alphaFile, limits] {
+    TextureBuild build;
+    build.start(colorFile, alphaFile, limits, *job);
+    while (!job->cancelled && build.step()) {
+    }
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->built = build.built() && !job->cancelled;
+    job->done = true;
+    job->changed.notify_all();
+  }).detach();
+}
+
+bool TextureLoader::poll(GLuint& texture, int waitMs) {
+  if (!job_) return false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    std::deque<TextureStrip> ready;
+    int width, height;
+    bool done, built;
+    {
+      std::unique_lock<std::mutex> lock(job_->mutex);
+      job_->changed.wait_until(lock, until, [this] {
+        return job_->done || !job_->strips.empty() || (job_->width != 0 && !upload_);
+      });
+      ready.swap(job_->strips);
+      job_->queuedBytes = 0;
+      job_->room.notify_all();
+      width = job_->width, height = job_->height, done = job_->done, built = job_->built;
+    }
+    if (width != 0 && !upload_) {
+      upload_.reset(new TextureUpload);
+      upload_->begin(width, height);
+    }
+    for (const TextureStrip& strip : ready) upload_->strip(strip);
+    if (done) {
+      texture = upload_ ? upload_->finish(built) : 0;
+      upload_.reset();
+      job_.reset();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}

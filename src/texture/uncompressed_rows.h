@@ -1,0 +1,33 @@
+// uncompressed_rows.h: the rows of a picture stored without compression, converted to
+// R,G,B a piece of whole rows at a time while the piece is in cache, bottom row first
+// whatever the order they are stored in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "texture/bmp_decoder.h"
+#include "texture/bmp_headers.h"
+#include "texture/row_reader.h"
+
+class UncompressedRows : public RowReader {
+ public:
+  // profile, where not null, is applied to each row; the rows' taker must have begun.
+  UncompressedRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile, PictureRows& rows);
+  // Before any step: the reason it cannot go on (no memory for its buffers), or null.
+  const char* start();
+  bool step() override;
+
+ private:
+  uint64_t fileRow(uint64_t y) const;
+  void convertRow(const unsigned char* src, unsigned char* dst) const;
+
+  ByteSource& source_;
+  const BmpFormat& format_;
+  SrgbConversion* profile_;
+  PictureRows& rows_;
+  uint64_t stride_ = 0, payload_ = 0, rowsPerPiece_ = 1;
+  uint64_t nextRow_ = 0;  // the next picture row to give, bottom row first
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::unique_ptr<uint64_t[]> pairs_;
+};
