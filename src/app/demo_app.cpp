@@ -2,7 +2,7 @@
 #include "app/demo_app.h"
 
 #include "app/clock.h"
-#include "app/frame_loop.h"
+#include "app/program_end.h"
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
 #include "texture/texture_limits.h"

@@ -1,6 +1,7 @@
 // Frames from a GLUT timer, for every desktop platform: each one re-arms it after
 // drawing, so the period is the interval plus the drawing time.
 #include "app/frame_loop.h"
+#include "app/program_end.h"
 
 #include "app/glut.h"
 
