@@ -67,7 +67,7 @@ void largestDrawableSize(int* width, int* height) {
   *height = dims[1];
 }
 
-bool DemoApp::init(const WindowPlace& asked) {
+WindowCreated DemoApp::init(const WindowPlace& asked) {
   // A window larger than the screen is created as the standard one: whether the GL can
   // draw it is known only once the window's context exists, and a frame it cannot draw
   // may crash the driver. Full screen is drawn anyway.
@@ -77,7 +77,8 @@ bool DemoApp::init(const WindowPlace& asked) {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(created.width, created.height);
   glutInitWindowPosition(created.x, created.y);
-  glutCreateWindow("");
+  // Only a browser without WebGL answers 0; freeglut ends the program itself.
+  if (glutCreateWindow("") == 0) return WindowCreated::withoutGL;
   int largestWidth = 0, largestHeight = 0;
   largestDrawableSize(&largestWidth, &largestHeight);
   bool drawable = asked.width <= largestWidth && asked.height <= largestHeight;
@@ -102,7 +103,7 @@ bool DemoApp::init(const WindowPlace& asked) {
   createdMs = elapsedMilliseconds();
   window.start(place.x, place.y, place.width, place.height, createdMs);
   followWindow();
-  return drawable;
+  return drawable ? WindowCreated::asAsked : WindowCreated::standardInstead;
 }
 
 void DemoApp::reshape(int width, int height) {
@@ -171,9 +172,10 @@ void DemoApp::followWindow() {
   WindowLook look = lookAtWindow();
   long long nowMs = elapsedMilliseconds();
   WindowRequest request = window.update(look, nowMs);
-  // Also once the first change is over, however it ended.
+  // Also once the first change is over, however it ended, or was refused.
   if (!drawing)
-    drawing = coversScreen(look) || !window.busy() || nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
+    drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||
+              nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
   switch (request.kind) {
     case WindowRequest::Kind::none:
       break;

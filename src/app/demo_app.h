@@ -7,12 +7,18 @@
 #include "texture/opengl.h"
 #include "texture/texture_loader.h"
 
+// What init made of the window asked for.
+enum class WindowCreated {
+  asAsked,
+  standardInstead,  // the size asked is larger than the GL draws
+  withoutGL,        // the window system gave no GL context (a browser without WebGL)
+};
+
 class DemoApp {
  public:
   // Creates the window at this place, which full screen is left for the first time; a
-  // size larger than the GL can draw is not taken, and then the standard place is used
-  // and init says false.
-  bool init(const WindowPlace& place = standardWindowPlace);
+  // size larger than the GL can draw is not taken, and then the standard place is used.
+  WindowCreated init(const WindowPlace& place = standardWindowPlace);
   void reshape(int width, int height);
   void display();
   void tick();

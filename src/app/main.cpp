@@ -17,15 +17,18 @@ DemoApp* theApp;
 // The window goes where -geometry puts it, if the GL can draw it; -iconic is asked for
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
-void createApp(const CommandLine& line) {
+bool createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  if (!theApp->init(windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH),
-                                glutGet(GLUT_SCREEN_HEIGHT)))) {
+  WindowCreated created = theApp->init(
+      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  if (created == WindowCreated::withoutGL) return false;
+  if (created == WindowCreated::standardInstead) {
     int width = 0, height = 0;
     largestDrawableSize(&width, &height);
     printGeometryBeyondTheGL(stderr, line, width, height);
   }
   if (line.iconic) showAsIcon();
+  return true;
 }
 
 void onDisplay() { theApp->display(); }
@@ -56,7 +59,9 @@ int main(int argc, char** argv) {
 
   beforeToolkitInit();
   glutInit(&argc, argv);
-  createApp(line);
+  // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
+  // page says so.
+  if (!createApp(line)) return 1;
 
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);

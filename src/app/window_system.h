@@ -24,6 +24,8 @@ struct WindowLook {
   // A position request may be read other than as the frame's corner (as the client's,
   // or without the border), which shows only in where the window lands.
   bool placementMayMiss;
+  // The window system said no to full screen (a browser does unless the user asked).
+  bool fullScreenRefused;
 };
 
 WindowLook lookAtWindow();

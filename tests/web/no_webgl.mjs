@@ -15,13 +15,20 @@ export function describeWithoutWebGL(launch, url) {
     test('the status line says nothing can be drawn, and gives no keys', async () => {
       const page = await browser.newPage();
       const errors = [];
-      page.on('pageerror', (error) => errors.push(error.message));
+      page.on('pageerror', (error) => errors.push({ message: error.message, stack: error.stack ?? '' }));
       await page.goto(url());
       await waitUntil(page, 'typeof Module === "object" && Module.calledRun === true');
       const status = await watch(page, 'document.getElementById("status").textContent');
       assert.match(status, /^This browser gives the page no WebGL, so nothing can be drawn/);
       assert.doesNotMatch(status, /F11/);
-      console.log(`without WebGL: "${status}"; script errors: ${JSON.stringify(errors)}`);
+      // The program stops at once, by the runtime's exit (thrown as its ExitStatus, or in
+      // Firefox as an object from procExit); nothing else may throw.
+      await waitUntil(page, 'document.body.dataset.exitStatus === "1"');
+      const exit = ({ message, stack }) => /ExitStatus/.test(message) ||
+        (message === 'uncaught exception: [object Object]' && /procExit/.test(stack));
+      assert.deepEqual(errors.filter((error) => !exit(error)), []);
+      assert.match(await watch(page, 'document.getElementById("status").textContent'),
+                   /^This browser gives the page no WebGL/);
     });
   });
 }

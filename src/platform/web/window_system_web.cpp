@@ -13,12 +13,14 @@ EM_JS(int, canvasHeight, (), { return Module.canvas.height; });
 EM_JS(int, screenWidth, (), { return Math.round(screen.width * devicePixelRatio); });
 EM_JS(int, screenHeight, (), { return Math.round(screen.height * devicePixelRatio); });
 EM_JS(bool, canvasIsFullScreen, (), { return document.fullscreenElement === Module.canvas; });
+EM_JS(bool, fullScreenWasRefused, (), { return Module.fullScreenRefused === true; });
 
 // A page may go full screen only in answer to the user (a key, a click): asked at any
 // other time the browser refuses, and the look keeps saying so. Leaving is always allowed.
 EM_JS(void, askFullScreen, (bool fullScreen), {
+  Module.fullScreenRefused = false;
   if (fullScreen && !document.fullscreenElement) {
-    Module.canvas.requestFullscreen().catch(function() {});
+    Module.canvas.requestFullscreen().catch(function() { Module.fullScreenRefused = true; });
   } else if (!fullScreen && document.fullscreenElement) {
     document.exitFullscreen().catch(function() {});
   }
@@ -37,6 +39,7 @@ WindowLook lookAtWindow() {
   look.fullScreenBy = FullScreenBy::manager;
   look.fullScreenState = canvasIsFullScreen();
   look.placementMayMiss = false;
+  look.fullScreenRefused = fullScreenWasRefused();
   return look;
 }
 
