@@ -31,6 +31,7 @@ class DemoApp {
   // shown is a full-screen one: not a flash of a small window.
   bool drawing;
   long long createdMs;
+  unsigned long heardEvents = 0;  // what the window system had said at the last look
 };
 
 // How long the first frame waits for a window system that may never make the window

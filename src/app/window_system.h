@@ -24,6 +24,10 @@ struct WindowLook {
   // A position request may be read other than as the frame's corner (as the client's,
   // or without the border), which shows only in where the window lands.
   bool placementMayMiss;
+  // How many times so far the window system has said that the window or its frame was
+  // configured or mapped, or its full-screen state set; 0 where it says nothing. A look
+  // with the same count has heard of no change since the last.
+  unsigned long windowEvents;
 };
 
 WindowLook lookAtWindow();

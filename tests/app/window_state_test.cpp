@@ -15,14 +15,14 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
   return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true};
+          screenWidth, screenHeight, FullScreenBy::manager, false, true, 0};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, 0};
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, 0};
 }
 // The same client area in a frame of another size: the frame's corner moves.
 WindowLook framed(WindowLook look, int left, int top) {
@@ -38,16 +38,16 @@ WindowLook onScreen(WindowLook look, int width, int height) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false};
-  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, 0};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, 0};
 }
 
 // A page's canvas in a browser, which keeps full screen and is asked for it, but grants
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false};
-  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, 0};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, 0};
 }
 
 using Kind = WindowRequest::Kind;
