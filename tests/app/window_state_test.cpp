@@ -35,6 +35,11 @@ WindowLook onScreen(WindowLook look, int width, int height) {
   look.screenHeight = height;
   return look;
 }
+// The same look, once the window system has said `events` times that the window changed.
+WindowLook heard(WindowLook look, unsigned long events) {
+  look.windowEvents = events;
+  return look;
+}
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
@@ -134,6 +139,13 @@ const Situation situations[] = {
      afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
                    {250, 0, managed(74, 95), Phase::placing, place(100, 100)},
                    {10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"a manager that still speaks of the restored window: at rest once it has been quiet, not once it shows the same",
+     afterLeaving({{10, 0, heard(managed(74, 95), 1), Phase::landing, nothing},
+                   // Framed anew where it was: nothing to see, but it is not done.
+                   {200, 0, heard(managed(74, 95), 2), Phase::landing, nothing},
+                   {200, 0, heard(managed(74, 95), 2), Phase::landing, nothing},
+                   {50, 0, heard(managed(74, 95), 2), Phase::placing, place(100, 100)},
+                   {10, 0, heard(managed(100, 100), 3), Phase::settled, nothing}})},
     {"i3 puts the client where the frame was asked: asked again, offset by the decoration",
      afterLeaving({{10, 0, managed(98, 80), Phase::landing, nothing},
                    {250, 0, managed(98, 80), Phase::placing, place(100, 100)},
