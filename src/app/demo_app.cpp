@@ -154,9 +154,13 @@ void DemoApp::display() {
   glutSwapBuffers();
 }
 
+// While the window changes, a frame is drawn only when the window system has something
+// to show (a new size, an exposure, an event about the window: weston places a window it
+// maps again only once that is drawn): the looks then come at the timer's pace, not the
+// drawing's, so a machine that draws slowly follows the window as soon as a fast one does.
 void DemoApp::tick() {
   if (window.busy() || !drawing) followWindow();
-  display();
+  if (!window.busy() || !framesWaitWhileBusy) display();
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {
@@ -172,6 +176,9 @@ void DemoApp::followWindow() {
   WindowLook look = lookAtWindow();
   long long nowMs = elapsedMilliseconds();
   WindowRequest request = window.update(look, nowMs);
+  if (look.windowEvents != heardEvents) glutPostRedisplay();
+  heardEvents = look.windowEvents;
+  framesWaitWhileBusy = look.reportsWindowEvents;
   // Also once the first change is over, however it ended, or was refused.
   if (!drawing)
     drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||

@@ -46,6 +46,8 @@ class DemoApp {
   long long createdMs;
   TextureLoader textureLoader;
   bool drawnFrame = false;
+  unsigned long heardEvents = 0;  // what the window system had said at the last look
+  bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
 };
 
 // How long the first frame waits for a window system that may never make the window

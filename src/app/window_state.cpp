@@ -52,7 +52,8 @@ bool WindowState::busy() const { return presses > 0 || changing(phase_); }
 // what waits to the phase it ends in, on the same look: at most phaseChangesPerLook
 // steps, the last of which makes a request or changes nothing.
 WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
-  if (!sameLook(look, previous)) {
+  // Still while the window system says nothing new and the window shows nothing new.
+  if (!sameLook(look, previous) || look.windowEvents != previous.windowEvents) {
     previous = look;
     unchangedSinceMs = nowMs;
   }
@@ -78,6 +79,9 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
     case Phase::unsure:
       return takePresses(look, nowMs);
     case Phase::asking:
+      // Refused outright (a browser, unless the user asked): the change is over, and a
+      // look tells what the window is.
+      if (look.fullScreenRefused) return {Phase::settled, {}};
       // Where the program covers the screen itself, what it asked was a place.
       if (inStateAsked(look)) return {keptAsAState(look) ? Phase::landing : Phase::placing, {}};
       // Placed as asked, yet not in the state asked: the screen changed size under the
@@ -237,8 +241,9 @@ bool WindowState::inStateAsked(const WindowLook& look) const {
   return !coversScreen(look);
 }
 
-// Where the window is now is the manager's answer once it has stopped moving; a request
-// it leaves unanswered is given a while longer.
+// Where the window is now is the manager's answer once it has stopped moving and the
+// window system has said nothing more of it for a while; a request it leaves unanswered
+// is given a while longer.
 bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
   // Put back by the manager, a window may yet be framed anew: its place is known once it
   // holds still (metacity frames a window that was mapped full screen only as it leaves).

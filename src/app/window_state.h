@@ -95,7 +95,8 @@ bool coversScreen(const WindowLook& look);
 constexpr long long pressWaitsForChangeMs = 500;
 // How long a change is followed at all; a window that has not landed by then is left be.
 constexpr long long changeTimeoutMs = 3000;
-// A window that has not moved for this long has come to rest where the manager put it.
+// A window that has not moved, and that the window system has said nothing of, for this
+// long has come to rest where the manager put it.
 constexpr long long windowQuietMs = 250;
 // A position request that has not moved the window by then was answered where it stands.
 constexpr long long unansweredRequestMs = 1000;

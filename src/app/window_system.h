@@ -26,6 +26,13 @@ struct WindowLook {
   bool placementMayMiss;
   // The window system said no to full screen (a browser does unless the user asked).
   bool fullScreenRefused;
+  // How many times so far the window system has said that the window or its frame was
+  // configured or mapped, or its full-screen state set; 0 where it says nothing. A look
+  // with the same count has heard of no change since the last.
+  unsigned long windowEvents;
+  // It tells of every change to the window (X11), so frames can wait while the window
+  // changes. A page's canvas must be drawn every frame or it shows nothing.
+  bool reportsWindowEvents;
 };
 
 WindowLook lookAtWindow();

@@ -15,14 +15,14 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
   return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true, false};
+          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, 0, false};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, 0, false};
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, 0, false};
 }
 // The same client area in a frame of another size: the frame's corner moves.
 WindowLook framed(WindowLook look, int left, int top) {
@@ -35,19 +35,30 @@ WindowLook onScreen(WindowLook look, int width, int height) {
   look.screenHeight = height;
   return look;
 }
+// The same look, once the window system has said `events` times that the window changed.
+WindowLook heard(WindowLook look, unsigned long events) {
+  look.windowEvents = events;
+  return look;
+}
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false};
-  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, 0, false};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, 0, false};
 }
 
 // A page's canvas in a browser, which keeps full screen and is asked for it, but grants
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false};
-  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, 0, false};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, 0, false};
+}
+
+// The same look from a window system that has said no to full screen.
+WindowLook refused(WindowLook look) {
+  look.fullScreenRefused = true;
+  return look;
 }
 
 using Kind = WindowRequest::Kind;
@@ -134,6 +145,13 @@ const Situation situations[] = {
      afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
                    {250, 0, managed(74, 95), Phase::placing, place(100, 100)},
                    {10, 0, managed(100, 100), Phase::settled, nothing}})},
+    {"a manager that still speaks of the restored window: at rest once it has been quiet, not once it shows the same",
+     afterLeaving({{10, 0, heard(managed(74, 95), 1), Phase::landing, nothing},
+                   // Framed anew where it was: nothing to see, but it is not done.
+                   {200, 0, heard(managed(74, 95), 2), Phase::landing, nothing},
+                   {200, 0, heard(managed(74, 95), 2), Phase::landing, nothing},
+                   {50, 0, heard(managed(74, 95), 2), Phase::placing, place(100, 100)},
+                   {10, 0, heard(managed(100, 100), 3), Phase::settled, nothing}})},
     {"i3 puts the client where the frame was asked: asked again, offset by the decoration",
      afterLeaving({{10, 0, managed(98, 80), Phase::landing, nothing},
                    {250, 0, managed(98, 80), Phase::placing, place(100, 100)},
@@ -266,7 +284,12 @@ const Situation situations[] = {
       // Out of full screen and at rest on its place, yet the request given up on may
       // still land.
       {250, 0, managed(100, 100), Phase::unsure, nothing}}},
-    {"a browser refuses full screen asked at start: given up on, and the first F11 asks again",
+    {"a browser refuses full screen asked at start, and says so: over at once; the first F11 asks again",
+     {{10, 0, page(), Phase::asking, enter},
+      {10, 0, refused(page()), Phase::settled, nothing},
+      {10, 1, page(), Phase::asking, enter},
+      {10, 0, page(true), Phase::settled, nothing}}},
+    {"a full-screen request nobody answers: given up on after 3 s, and the first F11 asks again",
      {{10, 0, page(), Phase::asking, enter},
       {2990, 0, page(), Phase::asking, nothing},
       {10, 0, page(), Phase::settled, nothing},

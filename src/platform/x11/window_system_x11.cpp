@@ -133,6 +133,41 @@ void absoluteOrigin(Display* display, Window window, int* x, int* y) {
   }
 }
 
+// What the server has said about the window and its frame so far, heard on a connection
+// of the seam's own, so that the toolkit's events stay the toolkit's. Read inside an
+// IgnoreXErrors guard: a frame may be gone by the time it is listened to.
+unsigned long windowEventsSoFar(Display* display, Window window, Window frame) {
+  static Display* own = nullptr;
+  static bool opened = false;
+  static Window heardWindow = None, heardFrame = None;
+  static Atom fullScreenState = None;
+  static unsigned long count = 0;
+  if (!opened) {
+    opened = true;
+    own = XOpenDisplay(DisplayString(display));
+    if (own) fullScreenState = XInternAtom(own, "_NET_WM_STATE", False);
+  }
+  if (!own) return 0;
+  if (window != heardWindow) {
+    XSelectInput(own, window, StructureNotifyMask | PropertyChangeMask);
+    heardWindow = window;
+  }
+  if (frame != heardFrame) {
+    if (frame != window) XSelectInput(own, frame, StructureNotifyMask);
+    heardFrame = frame;
+  }
+  // Everything the server sent before this look is in.
+  XSync(own, False);
+  while (XPending(own) > 0) {
+    XEvent event;
+    XNextEvent(own, &event);
+    // Every change of the window's structure counts (weston's placement unmaps it,
+    // frames it anew and maps it), of its properties only the full-screen state.
+    if (event.type != PropertyNotify || event.xproperty.atom == fullScreenState) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 WindowLook lookAtWindow() {
@@ -157,13 +192,14 @@ WindowLook lookAtWindow() {
 
   // A compositing manager's frame window also holds invisible borders and shadows, so
   // its own word on the visible frame comes first; without it, the frame window is it.
+  Window frame = topLevelAncestor(display, window);
   long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
   if (readProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) == 4) {
     look.decorationLeft = static_cast<int>(extents[0]);
     look.decorationTop = static_cast<int>(extents[2]);
   } else {
     int frameX = 0, frameY = 0;
-    absoluteOrigin(display, topLevelAncestor(display, window), &frameX, &frameY);
+    absoluteOrigin(display, frame, &frameX, &frameY);
     look.decorationLeft = look.clientX - frameX;
     look.decorationTop = look.clientY - frameY;
   }
@@ -174,6 +210,8 @@ WindowLook lookAtWindow() {
   // Managers read a configure request their own way: as the frame's corner (ICCCM's
   // north-west gravity), as the client's, or as the frame's without its X border.
   look.placementMayMiss = true;
+  look.windowEvents = windowEventsSoFar(display, window, frame);
+  look.reportsWindowEvents = true;
   return look;
 }
 
