@@ -152,15 +152,18 @@ void DemoApp::display() {
   drawnFrame = true;
   drawScene();
   glutSwapBuffers();
+  lastFrameMs = elapsedMilliseconds();
 }
 
 // While the window changes, a frame is drawn only when the window system has something
-// to show (a new size, an exposure, an event about the window: weston places a window it
-// maps again only once that is drawn): the looks then come at the timer's pace, not the
-// drawing's, so a machine that draws slowly follows the window as soon as a fast one does.
+// to show (a new size, an exposure, an event about the window), or while a request waits
+// for an answer that may come only with a frame: the looks then come at the timer's pace,
+// not the drawing's, so a machine that draws slowly follows the window as soon as a fast
+// one does.
 void DemoApp::tick() {
   if (window.busy() || !drawing) followWindow();
-  if (!window.busy() || !framesWaitWhileBusy) display();
+  bool frameMayAnswer = window.awaitsAnswer() && elapsedMilliseconds() - lastFrameMs >= answerFrameIntervalMs;
+  if (!window.busy() || !framesWaitWhileBusy || frameMayAnswer) display();
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {

@@ -48,7 +48,12 @@ class DemoApp {
   bool drawnFrame = false;
   unsigned long heardEvents = 0;  // what the window system had said at the last look
   bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
+  long long lastFrameMs = 0;
 };
+
+// While a request waits for an answer that may come only with a frame, how often one is
+// drawn; between them the window is looked at at the timer's pace.
+constexpr long long answerFrameIntervalMs = 100;
 
 // How long the first frame waits for a window system that may never make the window
 // full screen (a browser refuses it unless the user asked).

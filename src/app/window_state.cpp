@@ -45,6 +45,12 @@ void WindowState::toggle() { ++presses; }
 
 bool WindowState::busy() const { return presses > 0 || changing(phase_); }
 
+bool WindowState::awaitsAnswer() const {
+  bool requestOut = phase_ == Phase::asking || phase_ == Phase::handingBack || phase_ == Phase::placing ||
+                    phase_ == Phase::correcting;
+  return requestOut && sameLook(previous, beforeRequest);
+}
+
 // F11 only counts a press; the change is made here, once the window has landed from the
 // last one (or that has taken too long). A manager handed contradictory requests faster
 // than it can apply them may leave the window half-changed, so a burst of presses is
@@ -249,5 +255,7 @@ bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
   // holds still (metacity frames a window that was mapped full screen only as it leaves).
   if ((onTarget(look) && phase_ != Phase::landing) || (asked && keptAsAState(look))) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
+  // Moved since the request, by a manager that answers a placement in one move.
+  if (look.placedOnlyAtMap && phase_ != Phase::landing) return true;
   return nowMs - unchangedSinceMs >= windowQuietMs;
 }

@@ -33,6 +33,10 @@ class WindowState {
   // window is not looked at, so a drawn frame costs no round trip to the window system.
   bool busy() const;
   WindowRequest update(const WindowLook& look, long long nowMs);
+  // A request is out and the window has not changed since: a manager may show its answer
+  // only with the window's next frame (weston places a window it maps again once that
+  // window is drawn, and nothing tells the program when weston is ready for it).
+  bool awaitsAnswer() const;
   Phase phase() const { return phase_; }
 
   // The most phase changes one look can make: a change under way ends, the presses that

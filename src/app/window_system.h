@@ -24,6 +24,9 @@ struct WindowLook {
   // A position request may be read other than as the frame's corner (as the client's,
   // or without the border), which shows only in where the window lands.
   bool placementMayMiss;
+  // The manager places a window only as it maps it (weston): the one move it makes then is
+  // its whole answer to a placement.
+  bool placedOnlyAtMap;
   // The window system said no to full screen (a browser does unless the user asked).
   bool fullScreenRefused;
   // How many times so far the window system has said that the window or its frame was

@@ -15,14 +15,21 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
   return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, 0, false};
+          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, 0, false};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, false, 0, false};
+}
+// weston, which places a window only as it maps it again: the one move it makes then is
+// its answer.
+WindowLook weston(int x, int y) {
+  WindowLook look = managed(x, y);
+  look.placedOnlyAtMap = true;
+  return look;
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, 0, false};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, false, 0, false};
 }
 // The same client area in a frame of another size: the frame's corner moves.
 WindowLook framed(WindowLook look, int left, int top) {
@@ -43,16 +50,16 @@ WindowLook heard(WindowLook look, unsigned long events) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, 0, false};
-  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, 0, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, false, 0, false};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, false, 0, false};
 }
 
 // A page's canvas in a browser, which keeps full screen and is asked for it, but grants
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, 0, false};
-  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, 0, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, false, 0, false};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false};
 }
 
 // The same look from a window system that has said no to full screen.
@@ -166,35 +173,37 @@ const Situation situations[] = {
                    {1000, 0, managed(36, 36), Phase::correcting, place(164, 164)},
                    {1000, 0, managed(36, 36), Phase::settled, nothing}})},
     {"weston places the frame 32 px up and left of the request, wherever it restored: corrected once",
-     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
-                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
-                   {10, 0, managed(68, 68), Phase::placing, nothing},
-                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
-                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
+     afterLeaving({{10, 0, weston(-32, 0), Phase::landing, nothing},
+                   {250, 0, weston(-32, 0), Phase::placing, place(100, 100)},
+                   // Unmapped and mapped again, not yet placed: no answer yet.
+                   {10, 0, heard(weston(-32, 0), 5), Phase::placing, nothing},
+                   // Its one move is the whole answer: corrected on sight.
+                   {10, 0, heard(weston(68, 68), 6), Phase::correcting, place(132, 132)},
+                   {10, 0, heard(weston(100, 100), 12), Phase::settled, nothing}})},
     {"weston the second time: asked at once with the offset that came right the first time",
-     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
-                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
-                   {10, 0, managed(68, 68), Phase::placing, nothing},
-                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
-                   {10, 0, managed(100, 100), Phase::settled, nothing},
-                   {10, 1, managed(100, 100), Phase::asking, enter},
+     afterLeaving({{10, 0, weston(-32, 0), Phase::landing, nothing},
+                   {250, 0, weston(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, weston(68, 68), Phase::correcting, place(132, 132)},
+                   {10, 0, weston(100, 100), Phase::settled, nothing},
+                   {10, 1, weston(100, 100), Phase::asking, enter},
                    {10, 0, managedFullScreen(), Phase::settled, nothing},
                    {10, 1, managedFullScreen(), Phase::asking, leave},
                    // weston restores 32 px up and left of where the window was.
-                   {10, 0, managed(68, 68), Phase::landing, nothing},
-                   {250, 0, managed(68, 68), Phase::placing, place(132, 132)},
-                   {10, 0, managed(100, 100), Phase::settled, nothing}})},
+                   {10, 0, weston(68, 68), Phase::landing, nothing},
+                   {250, 0, weston(68, 68), Phase::placing, place(132, 132)},
+                   {10, 0, weston(100, 100), Phase::settled, nothing}})},
     {"weston: a press while its miss is being corrected keeps the place the window was going to",
-     afterLeaving({{10, 0, managed(-32, 0), Phase::landing, nothing},
-                   {250, 0, managed(-32, 0), Phase::placing, place(100, 100)},
-                   {10, 0, managed(68, 68), Phase::placing, nothing},
-                   {250, 0, managed(68, 68), Phase::correcting, place(132, 132)},
-                   // The change has taken its while: the press goes ahead.
-                   {10, 1, managed(68, 68), Phase::asking, enter},
+     afterLeaving({{10, 0, weston(-32, 0), Phase::landing, nothing},
+                   {250, 0, weston(-32, 0), Phase::placing, place(100, 100)},
+                   {10, 0, weston(68, 68), Phase::correcting, place(132, 132)},
+                   // The press waits for the correction's while; then, the window held
+                   // still elsewhere, the press goes ahead.
+                   {10, 1, weston(68, 68), Phase::correcting, nothing},
+                   {250, 0, weston(68, 68), Phase::asking, enter},
                    {10, 0, managedFullScreen(), Phase::settled, nothing},
                    {10, 1, managedFullScreen(), Phase::asking, leave},
-                   {10, 0, managed(68, 68), Phase::landing, nothing},
-                   {250, 0, managed(68, 68), Phase::placing, place(100, 100)}})},
+                   {10, 0, weston(68, 68), Phase::landing, nothing},
+                   {250, 0, weston(68, 68), Phase::placing, place(100, 100)}})},
     {"a press while the window is being placed waits its while, and keeps the place",
      afterLeaving({{10, 0, managed(74, 95), Phase::landing, nothing},
                    {250, 0, managed(74, 95), Phase::placing, place(100, 100)},

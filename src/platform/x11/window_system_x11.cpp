@@ -111,8 +111,10 @@ const ManagerFacts& managerFacts(Display* display) {
 }
 
 // The ancestor just below the root: the frame a window manager put around us, or ourselves.
+// Managers nest a client two or three deep; a deeper tree is not a frame worth following.
 Window topLevelAncestor(Display* display, Window window) {
-  for (;;) {
+  constexpr int deepestFrame = 16;
+  for (int depth = 0; depth < deepestFrame; ++depth) {
     Window root = None, parent = None, *children = nullptr;
     unsigned int childCount = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &childCount)) return window;
@@ -120,16 +122,19 @@ Window topLevelAncestor(Display* display, Window window) {
     if (parent == root || parent == None) return window;
     window = parent;
   }
+  return window;
 }
 
-// The outer top-left corner of a window on the screen, its X border included.
-void absoluteOrigin(Display* display, Window window, int* x, int* y) {
+// How far the client area sits inside the frame's outer top-left corner, the frame's X
+// border included. Read inside the frame rather than as two places on the screen: a
+// manager moving the frame between two such reads would show a frame of another size.
+void offsetInFrame(Display* display, Window window, Window frame, int* x, int* y) {
   Window child = None;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+  XTranslateCoordinates(display, window, frame, 0, 0, x, y, &child);
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes)) {
-    *x -= attributes.border_width;
-    *y -= attributes.border_width;
+  if (XGetWindowAttributes(display, frame, &attributes)) {
+    *x += attributes.border_width;
+    *y += attributes.border_width;
   }
 }
 
@@ -198,18 +203,17 @@ WindowLook lookAtWindow() {
     look.decorationLeft = static_cast<int>(extents[0]);
     look.decorationTop = static_cast<int>(extents[2]);
   } else {
-    int frameX = 0, frameY = 0;
-    absoluteOrigin(display, frame, &frameX, &frameY);
-    look.decorationLeft = look.clientX - frameX;
-    look.decorationTop = look.clientY - frameY;
+    offsetInFrame(display, window, frame, &look.decorationLeft, &look.decorationTop);
   }
 
-  bool managed = managerFacts(display).keepsFullScreen;
+  const ManagerFacts& manager = managerFacts(display);
+  bool managed = manager.keepsFullScreen;
   look.fullScreenBy = managed ? FullScreenBy::manager : FullScreenBy::program;
   look.fullScreenState = managed && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
   // Managers read a configure request their own way: as the frame's corner (ICCCM's
   // north-west gravity), as the client's, or as the frame's without its X border.
   look.placementMayMiss = true;
+  look.placedOnlyAtMap = manager.placesOnlyAtMap;
   look.windowEvents = windowEventsSoFar(display, window, frame);
   look.reportsWindowEvents = true;
   return look;
