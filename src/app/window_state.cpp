@@ -114,6 +114,8 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
 // putting it at, is the user's to go back to.
 WindowState::Step WindowState::takePresses(const WindowLook& look, long long nowMs) {
   bool wanted = phase_ == Phase::starting || asked;
+  // Mapped full screen from the start, and seen so: nothing is left to ask.
+  if (phase_ == Phase::starting) asked = isFullScreen(look) && coversScreen(look);
   bool windowIsTheUsers = !asked;
   bool restoredByManager = false;
   if (presses > 0 && phase_ == Phase::settled) {
@@ -173,12 +175,17 @@ WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long 
 }
 
 // A window that has held still in another state was overruled, from outside or by the
-// manager: what it is now is known. One still moving may yet carry the request out.
+// manager: what it is now is known. One still moving may yet carry the request out. A
+// press waits for a change only so long, but for a moving window until it holds still or
+// the change's own while is over: a slow machine's first look in a while shows a change
+// just made, however long ago the window really settled.
 WindowState::Step WindowState::keepWaiting(long long nowMs) const {
-  long long limit = presses > 0 ? pressWaitsForChangeMs : changeTimeoutMs;
-  if (nowMs - changeStartMs < limit) return {phase_, {}};
-  bool overruled = trusted && nowMs - unchangedSinceMs >= windowQuietMs;
-  return {overruled ? Phase::settled : Phase::unsure, {}};
+  long long elapsed = nowMs - changeStartMs;
+  if (elapsed < (presses > 0 ? pressWaitsForChangeMs : changeTimeoutMs)) return {phase_, {}};
+  bool stillSince = nowMs - unchangedSinceMs >= windowQuietMs;
+  if (trusted && stillSince) return {Phase::settled, {}};
+  if (!stillSince && elapsed < changeTimeoutMs) return {phase_, {}};
+  return {Phase::unsure, {}};
 }
 
 // Full screen kept as a state is where the manager or toolkit puts it. Otherwise a window

@@ -139,6 +139,18 @@ const Situation situations[] = {
      {{10, 0, createdUnderAManager, Phase::asking, enter}}},
     {"with no manager the program covers the screen itself at start",
      {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)}}},
+    {"mapped full screen and seen so at the first look: nothing is asked",
+     {{10, 0, managedFullScreen(), Phase::settled, nothing}}},
+    {"mapped covering the screen with no manager: nothing is asked, and F11 leaves it",
+     {{10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
+      {10, 1, uncovered(0, 0, screenWidth, screenHeight), Phase::asking, place(100, 100)}}},
+    {"a slow machine looks late, after full screen was left from outside: the press waits for the window to hold "
+     "still, then goes to the other state of what it is",
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      // Its first frame took 1.5 s; meanwhile the manager made the window full screen and
+      // the user took it out again, and pressed F11.
+      {1500, 1, managed(101, 120), Phase::asking, nothing},
+      {250, 0, managed(101, 120), Phase::asking, enter}}},
     {"openbox, fluxbox, xfwm4 and floating i3 restore the window exactly: left alone once it holds still",
      afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
                    {250, 0, managed(100, 100), Phase::settled, nothing}})},
