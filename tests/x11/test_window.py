@@ -10,6 +10,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
 from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady  # noqa: E402
 
+# Loaded into the program, it writes the size of each frame swapped (tests/slow/swap_log.c).
+SWAP_LOG_LIBRARY = os.environ.get("TUMBLE_SWAP_LOG_LIBRARY")
 CREATED_FRAME = (100, 100)
 CREATED_SIZE = (640, 480)
 GREY = (128, 128, 128)
@@ -26,10 +28,20 @@ class WindowTest(SessionTestCase):
             self.program.communicate()
 
     def start(self, *args):
-        self.program = self.x.launch(PROGRAM, *args)
+        """The program, once it shows its first frame, as a user sees it start: its window
+        is mapped full screen before the program has looked at it even once, which under
+        emulation is a second before its first frame."""
+        log = os.path.join(self.x.home, "swaps")
+        if os.path.exists(log):
+            os.remove(log)
+        extra_env = {"LD_PRELOAD": SWAP_LOG_LIBRARY, "TUMBLE_SWAP_LOG": log} if SWAP_LOG_LIBRARY else None
+        self.program = self.x.launch(PROGRAM, *args, extra_env=extra_env)
         window = self.x.find_window()
         self.assertIsNotNone(window, "the program's window never appeared")
         self.expect_full_screen(window)
+        if SWAP_LOG_LIBRARY:
+            shown = wait_for(lambda: os.path.exists(log) and os.path.getsize(log) > 0, timeout=30)
+            self.assertTrue(shown, "the program never showed a frame")
         return window
 
     def expect_full_screen(self, window):

@@ -203,7 +203,12 @@ class XSession:
         env = dict(self.env, **(extra_env or {}))
         if PRELOAD and program == PROGRAM:
             env["LD_PRELOAD"] = " ".join(filter(None, [PRELOAD, env.get("LD_PRELOAD")]))
-        return subprocess.Popen([*EMULATOR, program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
+        emulator = list(EMULATOR)
+        # The emulated program's loader is to preload the library, not the emulator's,
+        # which cannot and says so.
+        if emulator and "qemu" in os.path.basename(emulator[0]) and "LD_PRELOAD" in env:
+            emulator += ["-E", f"LD_PRELOAD={env.pop('LD_PRELOAD')}"]
+        return subprocess.Popen([*emulator, program, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
     # --- finding and measuring the program's window ---
