@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_TILES, SCREENSHOTS, SLOW_FRAME_MS, WINDOW_MANAGER, near, steady  # noqa: E402
+from xsession import FRAME_AGE_MS, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -92,9 +92,8 @@ class StormTest(SessionTestCase):
         left, top, _, _ = self.x.client_geometry(self.window)
 
         def wrong_pixels():
-            # The frame on the screen was drawn up to 150 ms before the shot began, and
-            # with slow frames up to a slow frame longer.
-            before = (time.monotonic() - self.started) * 1000 - 150 - SLOW_FRAME_MS
+            # The frame on the screen was drawn up to FRAME_AGE_MS before the shot began.
+            before = (time.monotonic() - self.started) * 1000 - FRAME_AGE_MS
             shot = self.x.screenshot()
             after = (time.monotonic() - self.started) * 1000
             probes = judgements(width, height, before, after, grid=16)

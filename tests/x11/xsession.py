@@ -28,6 +28,10 @@ EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
 PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
 # How much longer each frame takes then; a frame on the screen may be that much older.
 SLOW_FRAME_MS = int(os.environ.get("TUMBLE_SLOW_SWAP_MS", "250")) if PRELOAD else 0
+# How much older than a screenshot the frame it shows may be: the server's 150 ms to
+# show a frame swapped, a slow frame where frames are slowed, and under an emulator a
+# second more (qemu on two CPUs draws a full-screen frame in up to that).
+FRAME_AGE_MS = 150 + SLOW_FRAME_MS + (1000 if EMULATOR else 0)
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
