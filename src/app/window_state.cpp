@@ -17,14 +17,14 @@ bool isFullScreen(const WindowLook& look) {
 
 bool ofSize(const WindowLook& look, int width, int height) { return look.width == width && look.height == height; }
 
-// At rest in a state, or about to be asked for one: no change under way.
-bool changing(Phase phase) { return phase != Phase::settled && phase != Phase::unsure; }
-
 bool sameLook(const WindowLook& a, const WindowLook& b) {
   return a.clientX == b.clientX && a.clientY == b.clientY && a.width == b.width && a.height == b.height &&
          a.decorationLeft == b.decorationLeft && a.decorationTop == b.decorationTop &&
          a.fullScreenState == b.fullScreenState;
 }
+
+// The presses waiting, applied to a state: each one turns it over.
+bool afterPresses(bool fullScreen, int presses) { return presses % 2 == 1 ? !fullScreen : fullScreen; }
 
 }  // namespace
 
@@ -35,7 +35,6 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
   window = {x, y, width, height};
   leftAt = {0, 0, 0, 0};
   misread = {0, 0};
-  trusted = true;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   request = {0, 0, 0, 0};
   previous = beforeRequest = WindowLook{};
@@ -43,7 +42,7 @@ void WindowState::start(int x, int y, int width, int height, long long nowMs) {
 
 void WindowState::toggle() { ++presses; }
 
-bool WindowState::busy() const { return presses > 0 || changing(phase_); }
+bool WindowState::busy() const { return presses > 0 || phase_ != Phase::settled; }
 
 bool WindowState::awaitsAnswer() const {
   bool requestOut = phase_ == Phase::asking || phase_ == Phase::handingBack || phase_ == Phase::placing ||
@@ -67,23 +66,58 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
     Phase before = phase_;
     Step step = this->step(look, nowMs);
     phase_ = step.next;
-    // Given up on or finished while the program was putting the window somewhere, at the
-    // size it asked for.
-    bool askedSize = ofSize(look, request.width, request.height);
-    if ((before == Phase::placing || before == Phase::correcting) && !changing(phase_) && askedSize)
-      leftAt = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
-                look.height};
     if (step.request.kind != WindowRequest::Kind::none || phase_ == before) return step.request;
   }
   return {WindowRequest::Kind::none, 0, 0, 0, 0};
 }
 
+// One case a phase: what this look means there, and the phase and request that follow.
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
   switch (phase_) {
-    case Phase::starting:
-    case Phase::settled:
-    case Phase::unsure:
-      return takePresses(look, nowMs);
+    case Phase::starting: {
+      // Mapped full screen from the start, and seen so: nothing is left to ask.
+      asked = isFullScreen(look) && coversScreen(look);
+      bool wanted = afterPresses(true, presses);
+      presses = 0;
+      if (wanted == asked) return {Phase::settled, {}};
+      return beginChange(wanted, false, look, nowMs);
+    }
+
+    case Phase::settled: {
+      // The state may have been changed from outside, by the manager's own key say: a
+      // press goes to the other state of what the window really is.
+      if (presses == 0) return {Phase::settled, {}};
+      bool really = isFullScreen(look);
+      bool wanted = afterPresses(really, presses);
+      presses = 0;
+      // Taken out of full screen by the manager, the window is where the user found it;
+      // made full screen by us and no longer covering a screen that has grown, it is not.
+      // Nor is a place the program put the window at, or was putting it at.
+      bool putThereByUs = sameFrame(frameOf(look), leftAt);
+      bool windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs && !really && !coversScreen(look);
+      // Full screen entered from outside: the geometry from before it is the manager's,
+      // and so is where the window goes back to.
+      bool managerPlaces = really && !asked;
+      asked = really;
+      if (wanted == really) return {Phase::settled, {}};
+      if (windowIsTheUsers) window = frameOf(look);
+      return beginChange(wanted, managerPlaces, look, nowMs);
+    }
+
+    case Phase::unsure: {
+      // What the window is, is known once it holds still; the presses wait for that, and
+      // go to the other state of what was asked, so that a burst keeps its parity. A
+      // request lost while the window moved is asked again, and a window that came out
+      // of full screen is checked as any restore is.
+      bool known = nowMs - unchangedSinceMs >= quietAfterGivingUpMs;
+      if (!known && nowMs - changeStartMs < changeTimeoutMs) return {Phase::unsure, {}};
+      bool wanted = afterPresses(asked, presses);
+      presses = 0;
+      asked = wanted;
+      if (isFullScreen(look) != wanted) return beginChange(wanted, false, look, nowMs);
+      return {wanted ? Phase::settled : Phase::landing, {}};
+    }
+
     case Phase::asking:
       // Refused outright (a browser, unless the user asked): the change is over, and a
       // look tells what the window is.
@@ -93,63 +127,71 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // Placed as asked, yet not in the state asked: the screen changed size under the
       // change. It is over, and a look tells what the window now is, however late the
       // program comes to see it.
-      if (!keptAsAState(look) && atRequest(look)) return {Phase::settled, {}};
+      if (!keptAsAState(look) && sameFrame(frameOf(look), request)) return {Phase::settled, {}};
       return keepWaiting(nowMs);
+
     case Phase::handingBack:
       // Out of full screen and at rest: where the manager put the window is its place.
-      if (!inStateAsked(look) || !atRest(look, nowMs)) return keepWaiting(nowMs);
-      return finish(nowMs);
+      if (!inStateAsked(look) || !restored(look, nowMs)) return keepWaiting(nowMs);
+      return {Phase::settled, {}};
+
     case Phase::landing:
+      // In the state asked once and out of it again: changed from outside.
+      if (!inStateAsked(look)) return {Phase::settled, {}};
+      if (!restored(look, nowMs)) return keepWaiting(nowMs);
+      // Full screen kept as a state is where the manager or toolkit puts it. A window
+      // off its place is asked there.
+      if (onTarget(look) || (asked && keptAsAState(look))) return {Phase::settled, {}};
+      return place(Phase::placing, offsetAsMisread(target(look)), look, nowMs);
+
     case Phase::placing:
+      return endOfPlacement(followPlacement(look, nowMs, true), look);
+
     case Phase::correcting:
-      return waitForLanding(look, nowMs);
+      return endOfPlacement(followPlacement(look, nowMs, false), look);
   }
   return {phase_, {}};
 }
 
-// The state may have been changed from outside, by the manager's own key say: once the
-// window is known to be at rest, a press goes to the other state of what it really is.
-// After a change given up on it goes to the other state of what was asked, so that a
-// burst keeps its parity. Only a place the program did not put the window at, nor was
-// putting it at, is the user's to go back to.
-WindowState::Step WindowState::takePresses(const WindowLook& look, long long nowMs) {
-  bool wanted = phase_ == Phase::starting || asked;
-  // Mapped full screen from the start, and seen so: nothing is left to ask.
-  if (phase_ == Phase::starting) asked = isFullScreen(look) && coversScreen(look);
-  bool windowIsTheUsers = !asked;
-  bool restoredByManager = false;
-  if (presses > 0 && phase_ == Phase::settled) {
-    bool really = isFullScreen(look);
-    // Full screen entered from outside: the geometry from before it is the manager's,
-    // and so is where the window goes back to.
-    restoredByManager = really && !asked;
-    // Taken out of full screen by the manager, the window is where the user found it;
-    // made full screen by us and no longer covering a screen that has grown, it is not.
-    Frame frame = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width,
-                   look.height};
-    bool putThereByUs = frame.x == leftAt.x && frame.y == leftAt.y && frame.width == leftAt.width &&
-                        frame.height == leftAt.height;
-    windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs;
-    wanted = asked = really;
+// A window asked to its place. Where a request may be read another way (with or without
+// the X border, as the client's corner rather than the frame's), it is asked once more,
+// offset by what was missed: a manager that puts the client where the frame was asked
+// does not move a client already there at all. Where the window is after that is the
+// manager's choice, a tile say, and is not fought. The offset that came right is the one
+// asked with from then on.
+WindowState::Step WindowState::followPlacement(const WindowLook& look, long long nowMs, bool mayCorrect) {
+  if (!inStateAsked(look)) return {Phase::settled, {}};
+  // Sized as neither the program asked nor it was before: the user has taken the window
+  // over, however soon after the request the program looks. (A manager may put a window
+  // back at another size of its own: i3 takes its border off a floating one.)
+  if (!ofSize(look, request.width, request.height) && !ofSize(look, beforeRequest.width, beforeRequest.height))
+    return {Phase::settled, {}};
+  if (!answered(look, nowMs)) return keepWaiting(nowMs);
+  Frame wanted = target(look);
+  if (onTarget(look)) {
+    misread = {request.x - wanted.x, request.y - wanted.y};
+    return {Phase::settled, {}};
   }
-  if (presses % 2 == 1) wanted = !wanted;
-  presses = 0;
-  if (wanted == asked) return {phase_ == Phase::starting ? Phase::settled : phase_, {}};
-  return beginChange(wanted, windowIsTheUsers, restoredByManager && !wanted, look, nowMs);
+  if (!mayCorrect || !look.placementMayMiss || (asked && keptAsAState(look))) return {Phase::settled, {}};
+  Frame at = frameOf(look);
+  return place(Phase::correcting,
+               {request.x + wanted.x - at.x, request.y + wanted.y - at.y, wanted.width, wanted.height}, look, nowMs);
 }
 
-WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces,
-                                           const WindowLook& look, long long nowMs) {
-  // Leaving a window the user may have moved or sized: that is where it goes back to.
-  if (fullScreen && phase_ == Phase::settled && windowIsTheUsers && !isFullScreen(look) &&
-      !coversScreen(look))
-    window = {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width, look.height};
+// Where a placement ends, at the size asked, is the program's doing, not the user's.
+WindowState::Step WindowState::endOfPlacement(Step step, const WindowLook& look) {
+  bool over = step.next == Phase::settled || step.next == Phase::unsure;
+  if (over && ofSize(look, request.width, request.height)) leftAt = frameOf(look);
+  return step;
+}
+
+// A manager or toolkit that keeps full screen also restores the window; the result is
+// checked, unless where it restores is the place.
+WindowState::Step WindowState::beginChange(bool fullScreen, bool managerPlaces, const WindowLook& look,
+                                           long long nowMs) {
   asked = fullScreen;
-  trusted = phase_ != Phase::unsure;
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   beforeRequest = look;
-  // A manager or toolkit that keeps full screen also restores the window; the result is
-  // checked, unless where it restores is the place.
   Phase next = managerPlaces ? Phase::handingBack : Phase::asking;
   if (keptAsAState(look)) {
     auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
@@ -158,64 +200,18 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool windowIsTheUser
   return place(next, offsetAsMisread(target(look)), look, nowMs);
 }
 
-// In the state asked once and out of it again: changed from outside while the place was
-// being checked, and what the window now is, is known. Not so after a change given up
-// on, whose request the manager may still be carrying out.
-WindowState::Step WindowState::waitForLanding(const WindowLook& look, long long nowMs) {
-  if (!inStateAsked(look)) return trusted ? Step{Phase::settled, {}} : keepWaiting(nowMs);
-  // Sized as neither the program asked nor it was before: the user has taken the window
-  // over, however soon after the request the program looks. (A manager may put a window
-  // back at another size of its own: i3 takes its border off a floating one.)
-  bool sizedByOthers = (phase_ == Phase::placing || phase_ == Phase::correcting) &&
-                       !ofSize(look, request.width, request.height) &&
-                       !ofSize(look, beforeRequest.width, beforeRequest.height);
-  if (sizedByOthers) return finish(nowMs);
-  if (!atRest(look, nowMs)) return keepWaiting(nowMs);
-  return verify(look, nowMs);
-}
-
 // A window that has held still in another state was overruled, from outside or by the
 // manager: what it is now is known. One still moving may yet carry the request out. A
 // press waits for a change only so long, but for a moving window until it holds still or
 // the change's own while is over: a slow machine's first look in a while shows a change
 // just made, however long ago the window really settled.
-WindowState::Step WindowState::keepWaiting(long long nowMs) const {
+WindowState::Step WindowState::keepWaiting(long long nowMs) {
   long long elapsed = nowMs - changeStartMs;
   if (elapsed < (presses > 0 ? pressWaitsForChangeMs : changeTimeoutMs)) return {phase_, {}};
-  bool stillSince = nowMs - unchangedSinceMs >= windowQuietMs;
-  if (trusted && stillSince) return {Phase::settled, {}};
-  if (!stillSince && elapsed < changeTimeoutMs) return {phase_, {}};
+  if (nowMs - unchangedSinceMs >= windowQuietMs) return {Phase::settled, {}};
+  if (elapsed < changeTimeoutMs) return {phase_, {}};
+  changeStartMs = nowMs;  // from now, the while the window is given to hold still
   return {Phase::unsure, {}};
-}
-
-// Full screen kept as a state is where the manager or toolkit puts it. Otherwise a window
-// off its place is asked there once; where a request may be read another way (with or
-// without the X border, as the client's corner rather than the frame's), it is asked
-// once more, offset by what was missed: a manager that puts the client where the frame
-// was asked does not move a client already there at all. Where the window is after that
-// is the manager's choice, a tile say, and is not fought. The offset that came right is
-// the one asked with from then on.
-WindowState::Step WindowState::verify(const WindowLook& look, long long nowMs) {
-  bool done = onTarget(look) || (asked && keptAsAState(look)) || phase_ == Phase::correcting ||
-              (phase_ == Phase::placing && !look.placementMayMiss);
-  Frame wanted = target(look);
-  if (done) {
-    // However a request that came right had to be offset, so is the next one made.
-    if (onTarget(look) && (phase_ == Phase::placing || phase_ == Phase::correcting))
-      misread = {request.x - wanted.x, request.y - wanted.y};
-    return finish(nowMs);
-  }
-  if (phase_ == Phase::landing) return place(Phase::placing, offsetAsMisread(wanted), look, nowMs);
-  int missedX = wanted.x - (look.clientX - look.decorationLeft);
-  int missedY = wanted.y - (look.clientY - look.decorationTop);
-  return place(Phase::correcting, {request.x + missedX, request.y + missedY, wanted.width, wanted.height},
-               look, nowMs);
-}
-
-// After a change given up on, a look tells the real state only once it holds still.
-WindowState::Step WindowState::finish(long long nowMs) const {
-  bool known = trusted || nowMs - unchangedSinceMs >= quietAfterGivingUpMs;
-  return {known ? Phase::settled : Phase::unsure, {}};
 }
 
 WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& look, long long nowMs) {
@@ -223,6 +219,14 @@ WindowState::Step WindowState::place(Phase next, Frame frame, const WindowLook& 
   beforeRequest = look;
   requestMs = nowMs;
   return {next, {WindowRequest::Kind::place, frame.x, frame.y, frame.width, frame.height}};
+}
+
+WindowState::Frame WindowState::frameOf(const WindowLook& look) {
+  return {look.clientX - look.decorationLeft, look.clientY - look.decorationTop, look.width, look.height};
+}
+
+bool WindowState::sameFrame(Frame a, Frame b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 WindowState::Frame WindowState::offsetAsMisread(Frame frame) const {
@@ -235,16 +239,7 @@ WindowState::Frame WindowState::target(const WindowLook& look) const {
   return window;
 }
 
-bool WindowState::onTarget(const WindowLook& look) const {
-  Frame wanted = target(look);
-  return look.clientX - look.decorationLeft == wanted.x && look.clientY - look.decorationTop == wanted.y &&
-         look.width == wanted.width && look.height == wanted.height;
-}
-
-bool WindowState::atRequest(const WindowLook& look) const {
-  return look.clientX - look.decorationLeft == request.x && look.clientY - look.decorationTop == request.y &&
-         look.width == request.width && look.height == request.height;
-}
+bool WindowState::onTarget(const WindowLook& look) const { return sameFrame(frameOf(look), target(look)); }
 
 bool WindowState::inStateAsked(const WindowLook& look) const {
   if (keptAsAState(look)) return look.fullScreenState == asked;
@@ -254,15 +249,19 @@ bool WindowState::inStateAsked(const WindowLook& look) const {
   return !coversScreen(look);
 }
 
-// Where the window is now is the manager's answer once it has stopped moving and the
-// window system has said nothing more of it for a while; a request it leaves unanswered
-// is given a while longer.
-bool WindowState::atRest(const WindowLook& look, long long nowMs) const {
-  // Put back by the manager, a window may yet be framed anew: its place is known once it
-  // holds still (metacity frames a window that was mapped full screen only as it leaves).
-  if ((onTarget(look) && phase_ != Phase::landing) || (asked && keptAsAState(look))) return true;
+// Where the manager put the window, in or out of full screen, is its answer once the
+// window has stopped moving and the window system has said nothing more of it for a
+// while; a request it leaves unanswered is given a while longer. A window on its place
+// may yet be framed anew (metacity frames a window that was mapped full screen only as it
+// leaves), so even there the window must hold still.
+bool WindowState::restored(const WindowLook& look, long long nowMs) const {
+  if (asked && keptAsAState(look)) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
-  // Moved since the request, by a manager that answers a placement in one move.
-  if (look.placedOnlyAtMap && phase_ != Phase::landing) return true;
   return nowMs - unchangedSinceMs >= windowQuietMs;
+}
+
+// A position request is answered once the window is on its place, or has made the one
+// move of a manager that answers in one move, or as any restore is.
+bool WindowState::answered(const WindowLook& look, long long nowMs) const {
+  return onTarget(look) || (look.placedOnlyAtMap && !sameLook(look, beforeRequest)) || restored(look, nowMs);
 }

@@ -15,7 +15,8 @@ struct WindowRequest {
 enum class Phase {
   starting,     // just created, to go full screen
   settled,      // at rest in the state asked or one set from outside; a look tells which
-  unsure,       // a change was given up on while the window still moved: it may yet land
+  unsure,       // a change was given up on while the window still moved: once it holds
+                // still, a look tells whether it landed
   asking,       // a state is asked for, and the window not yet seen in it
   handingBack,  // asked out of a full screen set from outside: the manager's restore is the place
   landing,      // seen in the state asked, not yet at rest; no position asked yet
@@ -29,8 +30,9 @@ class WindowState {
   // program starts full screen. Plain numbers, from the program's defaults or a user's.
   void start(int x, int y, int width, int height, long long nowMs);
   void toggle();  // F11
-  // Whether update() needs a look: a change is under way or a key is waiting. An idle
-  // window is not looked at, so a drawn frame costs no round trip to the window system.
+  // Whether update() needs a look: a change is under way or not yet known to be over, or a
+  // key is waiting. An idle window is not looked at, so a drawn frame costs no round trip
+  // to the window system.
   bool busy() const;
   WindowRequest update(const WindowLook& look, long long nowMs);
   // A request is out and the window has not changed since: a manager may show its answer
@@ -52,20 +54,19 @@ class WindowState {
     int x, y, width, height;  // frame origin, client size
   };
   Step step(const WindowLook& look, long long nowMs);
-  Step takePresses(const WindowLook& look, long long nowMs);
-  Step beginChange(bool fullScreen, bool windowIsTheUsers, bool managerPlaces, const WindowLook& look,
-                   long long nowMs);
-  Step waitForLanding(const WindowLook& look, long long nowMs);
-  Step verify(const WindowLook& look, long long nowMs);
-  Step keepWaiting(long long nowMs) const;
-  Step finish(long long nowMs) const;
+  Step followPlacement(const WindowLook& look, long long nowMs, bool mayCorrect);
+  Step endOfPlacement(Step step, const WindowLook& look);
+  Step beginChange(bool fullScreen, bool managerPlaces, const WindowLook& look, long long nowMs);
+  Step keepWaiting(long long nowMs);
   Step place(Phase next, Frame frame, const WindowLook& look, long long nowMs);
+  static Frame frameOf(const WindowLook& look);
+  static bool sameFrame(Frame a, Frame b);
   Frame target(const WindowLook& look) const;
   Frame offsetAsMisread(Frame frame) const;
   bool onTarget(const WindowLook& look) const;
-  bool atRequest(const WindowLook& look) const;
   bool inStateAsked(const WindowLook& look) const;
-  bool atRest(const WindowLook& look, long long nowMs) const;
+  bool restored(const WindowLook& look, long long nowMs) const;
+  bool answered(const WindowLook& look, long long nowMs) const;
 
   Phase phase_;
   bool asked;    // the state last asked for; at rest, also the one the user wants
@@ -81,8 +82,7 @@ class WindowState {
     int x, y;
   } misread;
 
-  // The change under way.
-  bool trusted;  // begun with no earlier request possibly still under way
+  // The change under way (in unsure, the while the window is given to hold still).
   long long changeStartMs;
   Frame request;             // the last place asked for
   WindowLook beforeRequest;  // the look when the last request was made, and when

@@ -118,7 +118,7 @@ const char* name(Phase phase) {
 
 // The program's own whiles, as the rows spell them out.
 static_assert(windowQuietMs == 250 && unansweredRequestMs == 1000 && pressWaitsForChangeMs == 500 &&
-                  changeTimeoutMs == 3000,
+                  changeTimeoutMs == 3000 && quietAfterGivingUpMs == 500,
               "the rows below give the window these times");
 
 const WindowLook createdUnderAManager = managed(100, 100);
@@ -296,15 +296,28 @@ const Situation situations[] = {
       {480, 1, createdUnderAManager, Phase::asking, nothing},
       // The window has stayed windowed, so full screen is asked again.
       {20, 0, createdUnderAManager, Phase::asking, enter}}},
-    {"a window that never holds still is given up on, unsure; a press toggles what was asked",
+    {"a window that never holds still is given up on, unsure; a press waits for it to hold still, and goes to "
+     "the other state of what was asked",
      {{10, 0, createdUnderAManager, Phase::asking, enter},
       {1500, 0, managed(101, 100), Phase::asking, nothing},
       {1500, 0, managed(100, 100), Phase::unsure, nothing},
-      {10, 1, managed(101, 100), Phase::asking, leave},
-      {10, 0, managed(100, 100), Phase::landing, nothing},
-      // Out of full screen and at rest on its place, yet the request given up on may
-      // still land.
-      {250, 0, managed(100, 100), Phase::unsure, nothing}}},
+      {10, 1, managed(101, 100), Phase::unsure, nothing},
+      {490, 0, managed(101, 100), Phase::unsure, nothing},
+      // Held still 500 ms, windowed, as the press asks: put back on its place.
+      {10, 0, managed(101, 100), Phase::placing, place(100, 100)},
+      {10, 0, managed(100, 100), Phase::settled, nothing}}},
+    {"a request lost while the window moved is asked again once the window holds still",
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      {1500, 0, managed(101, 100), Phase::asking, nothing},
+      {1500, 0, managed(100, 100), Phase::unsure, nothing},
+      {500, 0, managed(100, 100), Phase::asking, enter},
+      {10, 0, managedFullScreen(), Phase::settled, nothing}}},
+    {"a window that never holds still after a change given up on: what was asked is asked again after 3 s",
+     {{10, 0, createdUnderAManager, Phase::asking, enter},
+      {1500, 0, managed(101, 100), Phase::asking, nothing},
+      {1500, 0, managed(100, 100), Phase::unsure, nothing},
+      {1500, 0, managed(101, 100), Phase::unsure, nothing},
+      {1500, 0, managed(100, 100), Phase::asking, enter}}},
     {"a browser refuses full screen asked at start, and says so: over at once; the first F11 asks again",
      {{10, 0, page(), Phase::asking, enter},
       {10, 0, refused(page()), Phase::settled, nothing},
@@ -350,8 +363,7 @@ TEST_P(TransitionTest, EachLookLeadsToThePhaseAndRequestOfItsRow) {
       EXPECT_EQ(request.width, seen.request.width);
       EXPECT_EQ(request.height, seen.request.height);
     }
-    bool atRest = seen.next == Phase::settled || seen.next == Phase::unsure;
-    EXPECT_EQ(state.busy(), !atRest) << "an idle window needs no looks";
+    EXPECT_EQ(state.busy(), seen.next != Phase::settled) << "only a settled window needs no looks";
   }
 }
 
