@@ -6,38 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "texture/picture_rows.h"
 #include "texture/rgb_image.h"
-
-// What the headers say about the picture, told before any row.
-struct PictureShape {
-  int width;
-  int height;
-  bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
-  bool storedBgr;      // every row is offered as stored, B,G,R, to storedRow first
-};
-
-// Takes a picture's rows as the decoder makes them, bottom row first whatever the
-// file's order (a top-down file, never compressed, is read from its end), each row
-// once: either written (rowSpace, then rowDone) or black (blackRow).
-class PictureRows {
- public:
-  virtual ~PictureRows() = default;
-  // Before any row: null to go on, else a short static reason to refuse the picture.
-  virtual const char* begin(const PictureShape& shape) = 0;
-  // Where the decoder writes row y (0 = bottom): width pixels of R,G,B.
-  virtual unsigned char* rowSpace(int y) = 0;
-  // Row y is written, at rowSpace(y).
-  virtual void rowDone(int y) = 0;
-  // Row y is all black; nothing was written for it.
-  virtual void blackRow(int y) = 0;
-  // Where the shape says so, row y as the file stores it: width pixels of B,G,R at
-  // bgr, there only for the call. True if the taker took it so, sparing the turn to
-  // R,G,B; false to have it as ever, through rowSpace and rowDone.
-  virtual bool storedRow(int y, const unsigned char* bgr) {
-    (void)y, (void)bgr;
-    return false;
-  }
-};
 
 // One picture read a piece at a time (about 256 KiB of its file, or a picture's rows
 // worth as much), so that the caller can draw, or give up, between pieces.

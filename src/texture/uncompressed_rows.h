@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "texture/bmp_decoder.h"
 #include "texture/bmp_headers.h"
+#include "texture/picture_rows.h"
 #include "texture/row_reader.h"
 
 class UncompressedRows : public RowReader {
