@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import FRAME_AGE_MS, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady  # noqa: E402
+from xsession import FRAME_AGE_MS, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady, user_pause  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -133,11 +133,12 @@ class StormTest(SessionTestCase):
             full_screen = not full_screen
 
     def test_f11_as_soon_as_the_window_holds_still_for_0_6_s(self):
-        """A user pressing again as soon as the window has held still for 0.6 s: where it
-        holds still is where it must be, with the picture drawn at that size."""
+        """A user pressing again as soon as the window has held still for 0.6 s (where
+        frames are slow, by the frames placing it takes longer): where it holds still is
+        where it must be, with the picture drawn at that size."""
         def held():
             geometry = steady(lambda: (self.x.client_geometry(self.window), self.windowed()),
-                              samples=7, interval=0.1)
+                              samples=round(user_pause(0.6) / 0.1) + 1, interval=0.1)
             self.assertIsNotNone(geometry, "the window did not hold still")
             return geometry
         held()

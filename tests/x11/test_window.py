@@ -8,7 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady, user_pause  # noqa: E402
 
 # Loaded into the program, it writes the size of each frame swapped (tests/slow/swap_log.c).
 SWAP_LOG_LIBRARY = os.environ.get("TUMBLE_SWAP_LOG_LIBRARY")
@@ -111,14 +111,14 @@ class WindowTest(SessionTestCase):
         """(client geometry, windowed geometry) once the window has held still that long,
         as a user sees it settle before pressing again."""
         held = steady(lambda: (self.x.client_geometry(window), self.windowed_geometry(window)),
-                      samples=round(seconds / 0.1) + 1, interval=0.1)
+                      samples=round(user_pause(seconds) / 0.1) + 1, interval=0.1)
         self.assertIsNotNone(held, "the window did not hold still")
         return held
 
     def f11_as_soon_as_the_window_holds_still(self, seconds):
         """Seven F11 round trips, each press made as soon as the window has held still
-        for `seconds`: wherever it holds still is where the user sees it, so that is where
-        it must be."""
+        for `seconds` (where frames are slow, by the frames placing it takes longer):
+        wherever it holds still is where the user sees it, so that is where it must be."""
         window = self.start()
         self.held_still(window, seconds)
         tile = None

@@ -28,10 +28,23 @@ EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
 PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
 # How much longer each frame takes then; a frame on the screen may be that much older.
 SLOW_FRAME_MS = int(os.environ.get("TUMBLE_SLOW_SWAP_MS", "250")) if PRELOAD else 0
+# How much longer than a native frame one may take here: a slowed frame, and under an
+# emulator a second more (qemu on two CPUs draws a full-screen frame in up to that).
+EXTRA_FRAME_MS = SLOW_FRAME_MS + (1000 if EMULATOR else 0)
 # How much older than a screenshot the frame it shows may be: the server's 150 ms to
-# show a frame swapped, a slow frame where frames are slowed, and under an emulator a
-# second more (qemu on two CPUs draws a full-screen frame in up to that).
-FRAME_AGE_MS = 150 + SLOW_FRAME_MS + (1000 if EMULATOR else 0)
+# show a frame swapped, and a slow frame's extra.
+FRAME_AGE_MS = 150 + EXTRA_FRAME_MS
+# A window placed anew is on its place two frames after the manager restored it: the one
+# drawn at its new size, which the restore comes in the middle of, and the one a manager
+# that places a window only as it is drawn (weston) answers with. A user of a slow machine
+# sees it hold still elsewhere that much longer before it moves.
+FRAMES_TO_PLACE = 2
+
+
+def user_pause(seconds):
+    """How long the window holds still before a user who waits `seconds` presses again:
+    longer by the frames placing it takes where frames are slow."""
+    return seconds + FRAMES_TO_PLACE * EXTRA_FRAME_MS / 1000
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
