@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_geometry import judgements  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
-from xsession import FRAME_AGE_MS, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady, user_pause  # noqa: E402
+from xsession import FRAME_AGE_MS, MANAGER_TILES, SCREENSHOTS, WINDOW_MANAGER, near, steady, still_for_a_user  # noqa: E402
 
 CREATED = (100, 100, 640, 480)
 
@@ -137,8 +137,7 @@ class StormTest(SessionTestCase):
         frames are slow, by the frames placing it takes longer): where it holds still is
         where it must be, with the picture drawn at that size."""
         def held():
-            geometry = steady(lambda: (self.x.client_geometry(self.window), self.windowed()),
-                              samples=round(user_pause(0.6) / 0.1) + 1, interval=0.1)
+            geometry = still_for_a_user(lambda: (self.x.client_geometry(self.window), self.windowed()), 0.6)
             self.assertIsNotNone(geometry, "the window did not hold still")
             return geometry
         held()

@@ -8,7 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, wait_for  # noqa: E402
-from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady, user_pause  # noqa: E402
+from xsession import MANAGER_PLACES, MANAGER_TILES, POINTER, SCREENSHOTS, near, steady, still_for_a_user  # noqa: E402
 
 # Loaded into the program, it writes the size of each frame swapped (tests/slow/swap_log.c).
 SWAP_LOG_LIBRARY = os.environ.get("TUMBLE_SWAP_LOG_LIBRARY")
@@ -110,8 +110,7 @@ class WindowTest(SessionTestCase):
     def held_still(self, window, seconds):
         """(client geometry, windowed geometry) once the window has held still that long,
         as a user sees it settle before pressing again."""
-        held = steady(lambda: (self.x.client_geometry(window), self.windowed_geometry(window)),
-                      samples=round(user_pause(seconds) / 0.1) + 1, interval=0.1)
+        held = still_for_a_user(lambda: (self.x.client_geometry(window), self.windowed_geometry(window)), seconds)
         self.assertIsNotNone(held, "the window did not hold still")
         return held
 

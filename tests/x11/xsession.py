@@ -41,10 +41,12 @@ FRAME_AGE_MS = 150 + EXTRA_FRAME_MS
 FRAMES_TO_PLACE = 2
 
 
-def user_pause(seconds):
-    """How long the window holds still before a user who waits `seconds` presses again:
-    longer by the frames placing it takes where frames are slow."""
-    return seconds + FRAMES_TO_PLACE * EXTRA_FRAME_MS / 1000
+def still_for_a_user(measure, seconds):
+    """measure()'s value once it has held still as long as a user who waits `seconds`
+    before pressing again sees it hold still: longer by the frames placing the window
+    takes where frames are slow. None if it never does."""
+    pause = seconds + FRAMES_TO_PLACE * EXTRA_FRAME_MS / 1000
+    return steady(measure, samples=round(pause / 0.1) + 1, interval=0.1)
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
