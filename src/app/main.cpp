@@ -7,6 +7,7 @@
 #include "app/demo_app.h"
 #include "app/desktop.h"
 #include "app/frame_loop.h"
+#include "app/utf8_arguments.h"
 
 #include "app/glut.h"
 
@@ -42,6 +43,7 @@ void onIgnoredEvent(int, int) {}
 void onFrame() { theApp->tick(); }
 
 int main(int argc, char** argv) {
+  useUtf8Arguments(&argc, &argv);
   // Answered before the toolkit starts, which would open a display first.
   CommandLine line = readCommandLine(&argc, argv);
   switch (line.action) {

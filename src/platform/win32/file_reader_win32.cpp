@@ -1,10 +1,11 @@
 // file_reader_win32.cpp: file reading on Windows: ReadFile at an offset given in an
-// OVERLAPPED record, straight into the caller's buffer; names are 8-bit strings in
-// the ANSI code page, and the bytes come as stored (no text-mode translation).
+// OVERLAPPED record, straight into the caller's buffer; names are UTF-8, opened by
+// their UTF-16 form, and the bytes come as stored (no text-mode translation).
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "texture/file_reader.h"
 
@@ -15,11 +16,26 @@ struct FileReader {
 
 namespace {
 
+// The UTF-16 name Windows keeps for a UTF-8 one, so that every name opens whatever the
+// ANSI code page; empty for a name that is not UTF-8.
+std::wstring wideName(const char* fileName) {
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, fileName, -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring name(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, fileName, -1, &name[0], length);
+  name.pop_back();  // the terminator, which std::wstring keeps for itself
+  return name;
+}
+
 // Backup semantics lets a folder open too, so that it can be told apart and
-// refused by name rather than failing like a missing file.
+// refused by name rather than failing like a missing file. A name that is not
+// UTF-8 is taken in the ANSI code page, as the C library would.
 HANDLE openForReading(const char* fileName) {
-  return CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
+  std::wstring name = wideName(fileName);
+  if (name.empty()) return CreateFileA(fileName, GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
+  return CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 }  // namespace
