@@ -1,7 +1,9 @@
 """The real tumble.exe under Wine, on a private Xvfb with no window manager: --help and
 --version answered on stdout; full screen from 0,0 at start, F11 round trips that
 restore the frame Windows reports exactly, the picture on the screen, and Esc ending it
-with status 0 and nothing printed, though Wine hands it a DISPLAY."""
+with status 0 and nothing printed, though Wine hands it a DISPLAY. Then the same at
+twice the usual DPI: full screen still covers the whole screen and the window is 640x480
+of the screen's own pixels."""
 
 import os
 import subprocess
@@ -19,22 +21,49 @@ CREATED_SIZE = (640, 480)
 GREY, BLACK = (128, 128, 128), (0, 0, 0)
 
 
-class WineProgramTest(unittest.TestCase):
+# Where Windows keeps the screen's DPI, as its display settings' scale sets it.
+DPI_KEY = r"HKCU\Control Panel\Desktop"
+
+
+class WineSession(unittest.TestCase):
+    """The program under Wine on a display of its own, at the screen DPI given (Windows'
+    own 96 when None)."""
+    LOG_PIXELS = None
+
     @classmethod
     def setUpClass(cls):
         if "WINEPREFIX" not in os.environ:
             raise unittest.SkipTest("WINEPREFIX is not set; scripts/windows/test prepares one")
         cls.x = XSession(None)
         # Wine's desktop process belongs to the display it was first started on, so
-        # this session gets a wineserver of its own (ctest runs this test alone).
+        # this session gets a wineserver of its own (ctest runs this test alone); the
+        # DPI, too, is read when the server's desktop starts.
         cls.wine("wineserver", "-k")
         cls.wine("wineserver", "-w")
+        if cls.LOG_PIXELS:
+            cls.set_log_pixels(cls.LOG_PIXELS)
         cls.wine("wineserver", "-p")
 
     @classmethod
     def tearDownClass(cls):
+        if cls.LOG_PIXELS:
+            cls.set_log_pixels(None)
         cls.wine("wineserver", "-k")
         cls.x.close()
+
+    @classmethod
+    def set_log_pixels(cls, dpi):
+        """Sets the DPI in the prefix (None: back to the default), written out before
+        the next server starts."""
+        if dpi:
+            command = ("add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        else:
+            command = ("delete", DPI_KEY, "/v", "LogPixels", "/f")
+        status, text = cls.wine("wine", "reg", *command)
+        if status != 0:
+            raise RuntimeError(f"reg {' '.join(command)}: {text}")
+        cls.wine("wineserver", "-k")
+        cls.wine("wineserver", "-w")
 
     @classmethod
     def wine(cls, *command):
@@ -144,6 +173,8 @@ class WineProgramTest(unittest.TestCase):
         self.assertEqual(self.err.read().decode(errors="replace").splitlines(), [],
                          "the program printed something")
 
+
+class WineProgramTest(WineSession):
     def test_help_and_version_open_no_window(self):
         for option, expected in (("--help", "Once installed, the sample pictures are beside tumble.exe"),
                                  ("--version", f"tumble {VERSION}\n")):
@@ -174,6 +205,31 @@ class WineProgramTest(unittest.TestCase):
             self.assertEqual((frame, client), first, f"cycle {cycle}")
             self.x.key(window, "F11")
             self.expect_full_screen(window)
+        self.x.key(window, "Escape")
+        self.expect_silent_exit()
+
+
+class RaisedDpiTest(WineSession):
+    """At 192 dpi (a 200% scale) the program, DPI-aware by its manifest, still covers the
+    whole screen, and its window is 640x480 pixels of the screen. Wine gives every program
+    the screen's own pixels, manifest or not, so this shows that nothing in the program
+    scales; that Windows itself would stretch a program without the manifest it cannot
+    show."""
+    LOG_PIXELS = 192
+
+    def test_full_screen_covers_the_screen_and_the_window_is_640x480_pixels(self):
+        status, text = self.wine("wine", WINDOW_RECT, "--dpi")
+        self.assertEqual((status, text.strip()), (0, f"dpi {self.LOG_PIXELS}"), "the raised DPI is not in force")
+        self.start()
+        window = self.find_window()
+        self.assertIsNotNone(window, "the program's window never appeared")
+        self.expect_full_screen(window)
+        self.expect_picture(FULL_SCREEN)
+        self.x.key(window, "F11")
+        frame, client = self.expect_windowed(window)
+        self.expect_picture(client)
+        self.x.key(window, "F11")
+        self.expect_full_screen(window)
         self.x.key(window, "Escape")
         self.expect_silent_exit()
 

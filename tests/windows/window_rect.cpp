@@ -1,5 +1,6 @@
 // window_rect: prints "frame x y width height client x y width height" for the visible
-// top-level freeglut window, as Windows itself reports them; exits 1 when there is none.
+// top-level freeglut window, as Windows itself reports them, in the screen's own pixels
+// whatever its DPI; exits 1 when there is none. With --dpi, prints "dpi N", the screen's.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -17,7 +18,15 @@ BOOL CALLBACK findGlutWindow(HWND window, LPARAM found) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // A program that declares no DPI awareness is told sizes scaled to 96 dpi.
+  SetProcessDPIAware();
+  if (argc == 2 && lstrcmpA(argv[1], "--dpi") == 0) {
+    HDC screen = GetDC(nullptr);
+    std::printf("dpi %d\n", GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+    return 0;
+  }
   HWND window = nullptr;
   EnumWindows(findGlutWindow, reinterpret_cast<LPARAM>(&window));
   RECT frame, client;
