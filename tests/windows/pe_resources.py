@@ -1,6 +1,7 @@
 """Reads the resources of a Windows executable (PE32 or PE32+) straight from the file, so
 the build's .exe can be checked on any host: pe_resources.py FILE TYPE ID prints that
-resource's bytes (the first language's), e.g. TYPE 24 ID 1 for the application manifest."""
+resource's bytes (the first language's), e.g. TYPE 24 ID 1 for the application manifest.
+It can also hide the manifest from Windows, to run a program as if it had none."""
 
 import struct
 import sys
@@ -55,6 +56,20 @@ class PeFile:
                     at = self.offset(rva)
                     found.setdefault((kind, name), []).append(self.data[at:at + size])
         return found
+
+
+    def without_manifest(self):
+        """The file's bytes with the manifest's resource type renumbered, so that Windows
+        finds no manifest; nothing else changes. Windows searches the sorted type IDs, so
+        the manifest's must be the last, and its new number stays so."""
+        base = self.offset(self.resource_rva)
+        kinds = [kind for kind, _, _ in self.entries(0)]
+        if not kinds or kinds[-1] != RT_MANIFEST:
+            raise ValueError(f"the manifest's type is not the last of {kinds}")
+        named, numbered = struct.unpack_from("<HH", self.data, base + 12)
+        patched = bytearray(self.data)
+        struct.pack_into("<I", patched, base + 16 + 8 * (named + numbered - 1), 0x7FFF)
+        return bytes(patched)
 
 
 def resources(path):

@@ -75,19 +75,20 @@ class WineSession(unittest.TestCase):
             out.seek(0)
             return result.returncode, out.read().decode(errors="replace")
 
-    def start(self):
+    def start(self, *args, program=PROGRAM, cwd=SAMPLES):
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
-        self.program = subprocess.Popen(["wine", PROGRAM], cwd=SAMPLES, env=self.x.env,
+        self.program = subprocess.Popen(["wine", program, *args], cwd=cwd, env=self.x.env,
                                         stdout=self.out, stderr=self.err)
-        self.addCleanup(self.stop)
+        self.addCleanup(self.stop, self.program, self.out, self.err)
 
-    def stop(self):
-        if self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
-        self.out.close()
-        self.err.close()
+    @staticmethod
+    def stop(program, out, err):
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        out.close()
+        err.close()
 
     def find_window(self):
         """The X window Wine made for the program's window, not its input-method one: that
@@ -159,7 +160,8 @@ class WineSession(unittest.TestCase):
                        (x + width - 3, y + height - 3)):
             self.assertTrue(near(shot.pixel(*corner), GREY), f"{corner}: {shot.pixel(*corner)}")
 
-    def expect_silent_exit(self):
+    def expect_exit(self):
+        """Status 0, and what the program printed on stdout and stderr."""
         try:
             self.program.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -167,11 +169,14 @@ class WineSession(unittest.TestCase):
         self.assertEqual(self.program.returncode, 0)
         self.out.seek(0)
         self.err.seek(0)
-        self.assertEqual(self.out.read(), b"")
+        return self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+
+    def expect_silent_exit(self):
+        out, err = self.expect_exit()
+        self.assertEqual(out, "")
         # Wine passes DISPLAY on to the program, which must not hand it to the toolkit
         # as a Windows display name: not one line, the toolkit's included.
-        self.assertEqual(self.err.read().decode(errors="replace").splitlines(), [],
-                         "the program printed something")
+        self.assertEqual(err.splitlines(), [], "the program printed something")
 
 
 class WineProgramTest(WineSession):
