@@ -1,11 +1,13 @@
-// The command line: the program's own --help and --version, and the two toolkit options
-// the program takes over, -iconic and -geometry, since it creates and places the window
-// itself. Every other argument is left for the toolkit to take or ignore.
+// The command line: the program's own --help, --version and --info, the pictures named,
+// and the two toolkit options the program takes over, -iconic and -geometry, since it
+// creates and places the window itself. Every other option is left for the toolkit to
+// take or ignore.
 #pragma once
 
 #include "app/window_place.h"
 
 #include <cstdio>
+#include <string>
 
 enum class ProgramAction { run, showHelp, showVersion };
 
@@ -36,10 +38,37 @@ struct CommandLine {
   // The last -geometry refused and why; a value read before it still holds.
   GeometryRead geometryRefusal = GeometryRead::read;
   const char* refusedGeometry = nullptr;
+  bool showInfo = false;  // --info: what the program found, once the texture is built
+  // The pictures named: any argument not an option, or any after --; null if none.
+  const char* colorName = nullptr;
+  const char* alphaName = nullptr;
+  const char* surplusName = nullptr;  // the first name past those two, which is not read
 };
 
-// Reads the program's options and takes -iconic and -geometry (with its value) out of
-// argv, so that the toolkit does not act on them too.
+// The pictures read when none is named, from the working directory.
+constexpr const char* colorBitmapFile = "1024.bmp";
+constexpr const char* alphaBitmapFile = "1024a.bmp";
+
+// The two pictures the texture is made from, and whether the user named each: a name
+// given that does not open is said, one not given is silent.
+struct PictureFiles {
+  std::string color = colorBitmapFile;
+  std::string alpha = alphaBitmapFile;
+  bool colorNamed = false;
+  bool alphaNamed = false;
+};
+
+// The alpha picture's name for a colour picture's: an "a" before the extension
+// ("photo.bmp" gives "photoa.bmp", "1024.bmp" "1024a.bmp"), or at the end without one.
+std::string alphaNameFor(const std::string& colorName);
+
+// The pictures the command line names: none, the two standard ones; one, the colour
+// picture and the alpha one beside it (alphaNameFor), not named; two, both named.
+PictureFiles pictureFiles(const CommandLine& line);
+
+// Reads the program's options and takes them, -iconic and -geometry (with its value), the
+// picture names and -- out of argv, so that the toolkit does not act on them too. The
+// value after -display is the toolkit's, never a name.
 CommandLine readCommandLine(int* argc, char** argv);
 
 // Reads one of the forms above into *geometry, which is left alone unless the text is
@@ -56,6 +85,9 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 // the decoration is not known before the window is created.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
                         int screenHeight);
+
+// One line for a name past the two pictures, if any.
+void printSurplusName(FILE* out, const CommandLine& line);
 
 void printUsage(FILE* out);
 void printVersion(FILE* out);
