@@ -74,8 +74,8 @@ const char* glString(GLenum name) {
   return text ? reinterpret_cast<const char*>(text) : "(not given)";
 }
 
-// One picture's line: what it is and how it was read, or why it was not.
-// unread says why a picture that opens was not read.
+// One picture's line: what it is and how it was read, or why it was not (unread, for a
+// picture that opens).
 void printPicture(const char* role, const std::string& name, const PictureFacts& facts, const char* unread) {
   std::printf("%-13s%s: ", role, name.c_str());
   if (!facts.read) {
