@@ -1,6 +1,8 @@
 // The command line: the program's own --help and --version, and the two toolkit options
 // the program takes over, -iconic and -geometry, since it creates and places the window
-// itself. Every other argument is left for the toolkit to take or ignore.
+// itself. Every other argument is left for the toolkit to take or ignore; -display and
+// -indirect are looked at on the way, so that what the toolkit cannot start with is said
+// in one line.
 #pragma once
 
 #include "app/window_place.h"
@@ -36,6 +38,9 @@ struct CommandLine {
   // The last -geometry refused and why; a value read before it still holds.
   GeometryRead geometryRefusal = GeometryRead::read;
   const char* refusedGeometry = nullptr;
+  // Left for the toolkit: the last -display's value, and whether -indirect was given.
+  const char* display = nullptr;
+  bool indirect = false;
 };
 
 // Reads the program's options and takes -iconic and -geometry (with its value) out of
@@ -56,6 +61,13 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 // the decoration is not known before the window is created.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
                         int screenHeight);
+
+// Whether the screen an X display name ends with ("host:display.screen"), if it names
+// one, is a screen number: Xlib reads it into an int unchecked, so ".-1" or ".4294967295"
+// would have the toolkit ask about a root window that is not there.
+bool screenNumberFits(const char* displayName);
+// One line for a display name refused so; `source` is -display or DISPLAY.
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName);
 
 void printUsage(FILE* out);
 void printVersion(FILE* out);
