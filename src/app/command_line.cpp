@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -58,8 +59,10 @@ CommandLine readCommandLine(int* argc, char** argv) {
       onlyNames = true;
       continue;
     }
-    // The toolkit's option with a value: the value is the display's name, not a picture's.
+    // The toolkit's option with a value, left to it: the value is the display's name,
+    // not a picture's.
     if (is(argument, "-display") && i + 1 < *argc) {
+      line.display = argv[i + 1];
       argv[kept++] = argv[i++];
       argv[kept++] = argv[i];
       continue;
@@ -90,6 +93,7 @@ CommandLine readCommandLine(int* argc, char** argv) {
       }
       continue;
     }
+    if (is(argument, "-indirect")) line.indirect = true;
     argv[kept++] = argv[i];
   }
   *argc = kept;
@@ -180,6 +184,28 @@ PictureFiles pictureFiles(const CommandLine& line) {
 void printSurplusName(FILE* out, const CommandLine& line) {
   if (line.surplusName)
     std::fprintf(out, "tumble: %s: not read: only COLOUR.bmp and ALPHA.bmp are taken\n", line.surplusName);
+}
+
+bool screenNumberFits(const char* displayName) {
+  const char* display = std::strrchr(displayName, ':');
+  const char* screen = display ? std::strchr(display, '.') : nullptr;
+  if (!screen) return true;
+  // As Xlib reads it: spaces, a sign, digits. Anything else there is Xlib's to refuse,
+  // which it does as it fails to open the display.
+  const char* text = screen + 1;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = *text == '-';
+  if (*text == '+' || *text == '-') ++text;
+  long long number = 0;
+  const char* digits = text;
+  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+    number = std::min(number * 10 + (*text - '0'), INT_MAX + 1LL);
+  if (text == digits || *text != '\0') return true;
+  return number <= INT_MAX && !(negative && number != 0);
+}
+
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName) {
+  std::fprintf(out, "tumble: %s %s: no such screen; screens are numbered from 0\n", source, displayName);
 }
 
 void printUsage(FILE* out) {

@@ -1,7 +1,8 @@
 // The command line: the program's own --help, --version and --info, the pictures named,
 // and the two toolkit options the program takes over, -iconic and -geometry, since it
 // creates and places the window itself. Every other option is left for the toolkit to
-// take or ignore.
+// take or ignore; -display and -indirect are looked at on the way, so that what the
+// toolkit cannot start with is said in one line.
 #pragma once
 
 #include "app/window_place.h"
@@ -43,6 +44,9 @@ struct CommandLine {
   const char* colorName = nullptr;
   const char* alphaName = nullptr;
   const char* surplusName = nullptr;  // the first name past those two, which is not read
+  // Left for the toolkit: the last -display's value, and whether -indirect was given.
+  const char* display = nullptr;
+  bool indirect = false;
 };
 
 // The pictures read when none is named, from the working directory.
@@ -88,6 +92,12 @@ WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& stand
 
 // One line for a name past the two pictures, if any.
 void printSurplusName(FILE* out, const CommandLine& line);
+// Whether the screen an X display name ends with ("host:display.screen"), if it names
+// one, is a screen number: Xlib reads it into an int unchecked, so ".-1" or ".4294967295"
+// would have the toolkit ask about a root window that is not there.
+bool screenNumberFits(const char* displayName);
+// One line for a display name refused so; `source` is -display or DISPLAY.
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName);
 
 void printUsage(FILE* out);
 void printVersion(FILE* out);

@@ -4,7 +4,9 @@
 // implementation per platform; this header names none.
 #pragma once
 
-// Called before the toolkit starts.
-void beforeToolkitInit();
+// Called before the toolkit starts, with -display's value (null where not given) and
+// whether -indirect was. False where the toolkit could not start with them, which has
+// then been said on stderr in one line.
+bool beforeToolkitInit(const char* display, bool indirect);
 // Shows the just-created window as an icon, where the platform has icons.
 void showAsIcon();

@@ -33,7 +33,9 @@ bool createApp(const CommandLine& line, const PictureFiles& pictures) {
   WindowCreated created = theApp->init(
       windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
   if (created == WindowCreated::withoutGL) return false;
-  if (created == WindowCreated::standardInstead) {
+  // Said only for a size the user asked for: an indirect GLX context may give no limit
+  // that holds even for the standard window.
+  if (created == WindowCreated::standardInstead && line.geometryText) {
     int width = 0, height = 0;
     largestDrawableSize(&width, &height);
     printGeometryBeyondTheGL(stderr, line, width, height);
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   if (pictures.colorNamed) sayIfNotOpening(pictures.color);
   if (pictures.alphaNamed) sayIfNotOpening(pictures.alpha);
 
-  beforeToolkitInit();
+  if (!beforeToolkitInit(line.display, line.indirect)) return 1;
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
   // page says so.

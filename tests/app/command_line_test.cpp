@@ -34,6 +34,44 @@ TEST(CommandLine, TakesIconicAndGeometryAndLeavesTheRestInOrder) {
   EXPECT_STREQ(line.geometryText, "300x200+5+6");
   EXPECT_EQ(args.left(), (std::vector<std::string>{"-display", ":1", "-sync", "-whatever"}));
   EXPECT_EQ(args.pointers[static_cast<size_t>(args.count)], nullptr);
+  EXPECT_STREQ(line.display, ":1");
+  EXPECT_FALSE(line.indirect);
+}
+
+// -display and -indirect are looked at and left for the toolkit; the last -display counts.
+TEST(CommandLine, LooksAtDisplayAndIndirectAndLeavesThem) {
+  Arguments args({"-display", ":1", "-indirect", "-display", ":2.0", "-display"});
+  CommandLine line = readCommandLine(&args.count, args.pointers.data());
+  EXPECT_STREQ(line.display, ":2.0");
+  EXPECT_TRUE(line.indirect);
+  EXPECT_EQ(args.left().size(), 6u);
+}
+
+TEST(DisplayName, AScreenBeforeTheFirstOrBeyondAnIntIsRefused) {
+  struct Case {
+    const char* name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {":0", true},
+      {":0.0", true},
+      {"host:12.3", true},
+      {"unix:0.-0", true},
+      {":0. +1", true},
+      {":0.2147483647", true},
+      // Not numbers: Xlib's to refuse as it fails to open the display.
+      {":0.", true},
+      {":0.x", true},
+      {":0.-1x", true},
+      {"", true},
+      {":0.-1", false},
+      {"host:0.-1", false},
+      {":0. -7", false},
+      {":0.2147483648", false},
+      {":0.4294967295", false},
+      {":0.99999999999999999999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenNumberFits(c.name), c.fits) << '"' << c.name << '"';
 }
 
 TEST(CommandLine, FirstOfHelpAndVersionDecides) {

@@ -4,6 +4,6 @@
 
 #include "app/glut.h"
 
-void beforeToolkitInit() {}
+bool beforeToolkitInit(const char*, bool) { return true; }
 
 void showAsIcon() { glutIconifyWindow(); }
