@@ -162,9 +162,23 @@ def check_open_with(root):
     print(f"open with: {'gio launch' if by_gio else 'the Exec line expanded'} shows {picture}, Esc ends it")
 
 
+def check_registered(root):
+    """Installed on the system, the entry is in the desktop's cache of what opens a
+    bitmap: the system's trigger for the entries' folder wrote it."""
+    if root != "/":
+        return
+    cache = configparser.ConfigParser(interpolation=None)
+    cache.read(os.path.join(os.path.dirname(entry_path(root)), "mimeinfo.cache"))
+    for kind in ("image/bmp", "image/x-bmp"):
+        if "tumble.desktop" not in cache.get("MIME Cache", kind, fallback="").split(";"):
+            fail(f"the desktop does not know that tumble opens {kind}: see mimeinfo.cache")
+    print("registered: mimeinfo.cache names tumble.desktop for image/bmp and image/x-bmp")
+
+
 def main(root):
     check_icons(root)
     check_menu_start(root)
+    check_registered(root)
     check_open_with(root)
     return 0
 
