@@ -39,7 +39,9 @@ bool inRange(const GeometryOption& geometry) {
 
 // The names in order: the colour picture's, the alpha picture's, then the first past them.
 void takeName(CommandLine& line, const char* name) {
-  const char** slot = !line.colorName ? &line.colorName : !line.alphaName ? &line.alphaName : &line.surplusName;
+  const char** slot = !line.colorName   ? &line.colorName
+                      : !line.alphaName ? &line.alphaName
+                                        : &line.surplusName;
   if (!*slot) *slot = name;
 }
 

@@ -83,8 +83,8 @@ void printPicture(const char* role, const std::string& name, const PictureFacts&
     std::printf("not read (%s)\n", why ? why : unread);
     return;
   }
-  std::printf("%dx%d, %u-bit %s, %s, read in %.1f ms\n", facts.width, facts.height, facts.bitCount, facts.coding,
-              facts.averagedDown ? "averaged down" : "as it is", facts.readMs);
+  std::printf("%dx%d, %u-bit %s, %s, read in %.1f ms\n", facts.width, facts.height, facts.bitCount,
+              facts.coding, facts.averagedDown ? "averaged down" : "as it is", facts.readMs);
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ void DemoApp::printInfo() const {
   if (largestSide == screenSide && screenSide <= glLimits.maxSize) {
     std::printf(" for the screen's shorter side, %d; the GL takes %d", shorter, glLimits.maxSize);
   } else if (largestSide == glLimits.maxSize) {
-    std::printf(", the GL's GL_MAX_TEXTURE_SIZE; the screen's shorter side, %d, would take %d", shorter, screenSide);
+    std::printf(", the GL's GL_MAX_TEXTURE_SIZE; the screen's shorter side, %d, would take %d", shorter,
+                screenSide);
   } else {
     std::printf(", the most the GL takes as RGBA; its GL_MAX_TEXTURE_SIZE says %d", glLimits.maxSize);
   }

@@ -35,7 +35,9 @@ template <typename Work>
 auto timed(double* ms, Work work) {
   auto start = std::chrono::steady_clock::now();
   struct Adds {
-    ~Adds() { *ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); }
+    ~Adds() {
+      *ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
     double* ms;
     std::chrono::steady_clock::time_point start;
   } adds{ms, start};
@@ -344,8 +346,9 @@ void TextureBuild::start(const char* colorFile, const char* alphaFile, const Tex
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
   if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color); })) return;
-  bool alpha = alphaFile && fileOpensForReading(alphaFile) &&
-               timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
+  bool alpha = alphaFile && fileOpensForReading(alphaFile);
+  if (alpha)
+    alpha = timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
   if (!alpha) {
     parts.composer.dropAlpha();
     parts.facts.alpha = PictureFacts();
