@@ -352,7 +352,9 @@ TEST(BuildFacts, TellEachPictureAsStoredAndWhetherAveragedDown) {
   for (const Case& c : cases) {
     colorPath = writeTempFile("facts.bmp", c.color);
     std::remove(alphaPath.c_str());
-    if (c.alpha) EXPECT_EQ(writeTempFile("facts_alpha.bmp", *c.alpha), alphaPath);
+    if (c.alpha) {
+      EXPECT_EQ(writeTempFile("facts_alpha.bmp", *c.alpha), alphaPath);
+    }
     Assembled texture;
     TextureBuild build;
     build.start(colorPath.c_str(), alphaPath.c_str(), TextureLimits{c.maxSize, false}, texture);
