@@ -15,7 +15,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
-from xsession import FULL_SCREEN, XSession, near, wait_for  # noqa: E402
+from xsession import EMULATOR, FULL_SCREEN, XSession, near, wait_for  # noqa: E402
 from test_names import uniform_bmp  # noqa: E402
 
 PREFIX = "/usr"
@@ -108,17 +108,29 @@ def check_menu_start(root):
     print(f"menu start: {program} in {folder} shows the picture, Esc ends it silently")
 
 
+def desktop_quoted(argument):
+    """An argument as an Exec line holds it: in double quotes where it needs them."""
+    if not any(c in argument for c in " \t\n\"'\\><~|&;$*?#()`"):
+        return argument
+    return '"' + "".join("\\" + c if c in '"`$\\' else c for c in argument) + '"'
+
+
 def entry_inside(root, folder):
     """The menu entry itself where root is the system; else a copy in folder whose Exec
-    and Path lead into root, as the unpacked package has them."""
-    if root == "/":
+    and Path lead into root, as the unpacked package has them, and whose program starts
+    through the emulator where there is one."""
+    if root == "/" and not EMULATOR:
         return entry_path(root)
     inside = lambda path: os.path.join(root, path.lstrip("/"))  # noqa: E731
     lines = []
     for line in open(entry_path(root)).read().splitlines():
         key, _, value = line.partition("=")
-        if key in ("Exec", "Path"):
-            line = f"{key}={inside(value)}"
+        if key == "Exec":
+            program, *arguments = shlex.split(value)
+            command = [desktop_quoted(a) for a in [*EMULATOR, inside(program)]] + arguments
+            line = "Exec=" + " ".join(command)
+        elif key == "Path":
+            line = f"Path={inside(value)}"
         lines.append(line)
     copy = os.path.join(folder, "tumble.desktop")
     with open(copy, "w") as f:
@@ -141,8 +153,8 @@ def check_open_with(root):
                 subprocess.run(["gio", "launch", entry, picture], env=session.env, check=True, timeout=30)
                 demo = None
             else:
-                command, folder = menu_entry(root, picture)
-                demo = session.launch(*command, cwd=folder)
+                (program, *arguments), folder = menu_entry(root, picture)
+                demo = session.launch(program, *arguments, cwd=folder)
             window = session.find_window()
             if window is None:
                 fail("opening a bitmap with the entry opened no window")
