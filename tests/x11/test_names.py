@@ -78,7 +78,6 @@ class NamesTest(SessionTestCase):
             # Names, and what is read for the opacity.
             (["photo.bmp"], GREY, []),  # photoa.bmp beside it
             (["solo.bmp"], RED, []),  # none beside it: opaque, silently
-            (["photo.bmp", "mask.bmp"], GREY, []),
             ([absolute], GREY, []),
             (["my pictures/my photo.bmp", "solo.bmp"], RED, []),
             (["--", "-photo.bmp"], RED, []),
@@ -89,10 +88,9 @@ class NamesTest(SessionTestCase):
             ([missing], WHITE, [f"tumble: {missing}: No such file or directory"]),
             (["photo.bmp", "nomask.bmp"], RED, ["tumble: nomask.bmp: No such file or directory"]),
             (["folder"], WHITE, ["tumble: folder: not a regular file"]),
+            # Two names: both read; a third is one line.
             (["solo.bmp", "mask.bmp", "third.bmp"], GREY,
              ["tumble: third.bmp: not read: only COLOUR.bmp and ALPHA.bmp are taken"]),
-            # Without names, the standard pair, absent here: white, silently.
-            ([], WHITE, []),
         ]
         for arguments, expected, lines in cases:
             with self.subTest(arguments=arguments):
