@@ -118,17 +118,23 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 }
 
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight) {
+                        int screenHeight, const FrameExtents& frame) {
   WindowPlace place = standard;
   if (geometry.hasSize) {
     place.width = geometry.width;
     place.height = geometry.height;
   }
   if (geometry.hasPosition) {
-    place.x = geometry.xFromRight ? screenWidth - place.width - geometry.x : geometry.x;
-    place.y = geometry.yFromBottom ? screenHeight - place.height - geometry.y : geometry.y;
+    int frameWidth = frame.left + place.width + frame.right;
+    int frameHeight = frame.top + place.height + frame.bottom;
+    place.x = geometry.xFromRight ? screenWidth - frameWidth - geometry.x : geometry.x;
+    place.y = geometry.yFromBottom ? screenHeight - frameHeight - geometry.y : geometry.y;
   }
   return place;
+}
+
+bool countsFromTheFar(const GeometryOption& geometry) {
+  return geometry.hasPosition && (geometry.xFromRight || geometry.yFromBottom);
 }
 
 bool screenNumberFits(const char* displayName) {
@@ -173,7 +179,8 @@ void printUsage(FILE* out) {
       "Toolkit options:\n"
       "  -display DISPLAY   the X display to open (on X11)\n"
       "  -geometry WxH+X+Y  the window F11 gives: its size, and its frame's position\n"
-      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given.\n"
+      "                     (-X, -Y: the frame's right, bottom edge that far from the\n"
+      "                     screen's, so -0-0 is the corner); %dx%d+%d+%d if not given.\n"
       "                     W and H from 1 to %d, and no more than the GL can draw;\n"
       "                     X and Y from 0 to %d\n"
       "  -iconic            start as an icon\n"

@@ -13,9 +13,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -25,6 +29,12 @@ namespace {
 // The icon sizes a task bar and a window switcher pick from; the larger ones are for
 // the icon files.
 constexpr int windowIconSizes[] = {16, 32, 48};
+
+// The toolkit's display: -display's, or DISPLAY's where null.
+const char* toolkitDisplay = nullptr;
+
+// How long the manager is given to say what frame it would give a window.
+constexpr int frameAnswerMs = 1000;
 
 bool windowGoneOnRead = false;
 
@@ -75,7 +85,110 @@ bool makesIndirectContexts(const char* displayName) {
   return made;
 }
 
+// One 32-bit item of a property, as a long; false where the property has none.
+bool readItem(Display* display, Window window, Atom property, Atom type, long* item) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* value = nullptr;
+  bool read = XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
+                                 &remaining, &value) == Success &&
+              actualType == type && format == 32 && count == 1;
+  if (read) *item = *reinterpret_cast<const long*>(value);
+  if (value) XFree(value);
+  return read;
+}
+
+// Whether a running manager, one whose check window points at itself, lists the atom.
+bool managerSupports(Display* display, Atom wanted) {
+  Window root = DefaultRootWindow(display);
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  long named = None, itself = None;
+  if (!readItem(display, root, check, XA_WINDOW, &named) ||
+      !readItem(display, static_cast<Window>(named), check, XA_WINDOW, &itself) || itself != named)
+    return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* value = nullptr;
+  bool listed = false;
+  constexpr long mostAtoms = 1024;
+  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), 0, mostAtoms, False,
+                         XA_ATOM, &type, &format, &count, &remaining, &value) == Success &&
+      type == XA_ATOM && format == 32) {
+    const long* atoms = reinterpret_cast<const long*>(value);
+    for (unsigned long i = 0; i < count && !listed; ++i) listed = static_cast<Atom>(atoms[i]) == wanted;
+  }
+  if (value) XFree(value);
+  return listed;
+}
+
+// Waits for the window's property to change, up to `ms`; false if it did not.
+bool propertyChanged(Display* display, Window window, Atom property, int ms) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == window &&
+          event.xproperty.atom == property)
+        return true;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= ms) return false;
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(ms - waited));
+  }
+}
+
 }  // namespace
+
+// Asked of the manager for a plain window that is never shown, on a connection of its
+// own: the toolkit's connection is not to be had before its window is created, and the
+// window's place is needed to create it.
+FrameExtents newWindowFrame() {
+  FrameExtents frame{};
+  Display* display = XOpenDisplay(toolkitDisplay);
+  if (!display) return frame;
+  Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  if (managerSupports(display, request)) {
+    Window root = DefaultRootWindow(display);
+    // Without the program's class: tools that find the program by its class are not to
+    // find this window too. A manager's rule for the class is then not in the answer.
+    Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    long sides[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* value = nullptr;
+    if (propertyChanged(display, probe, extents, frameAnswerMs) &&
+        XGetWindowProperty(display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &value) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4)
+      std::memcpy(sides, value, sizeof sides);
+    if (value) XFree(value);
+    // Sides beyond any real frame are not taken.
+    constexpr long widestSide = 1024;
+    if (std::all_of(sides, sides + 4, [](long side) { return side >= 0 && side <= widestSide; }))
+      frame = {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+               static_cast<int>(sides[3])};
+    XDestroyWindow(display, probe);
+  }
+  XCloseDisplay(display);
+  return frame;
+}
 
 bool readFoundWindowGone() {
   bool gone = windowGoneOnRead;
@@ -131,10 +244,13 @@ bool beforeToolkitInit(const char* display, bool indirect) {
     return false;
   }
   if (indirect && !makesIndirectContexts(display)) {
-    std::fprintf(stderr, "tumble: -indirect: the X server at %s makes no indirect GLX contexts (Xorg and Xvfb "
-                 "do when started with +iglx)\n", name ? name : "DISPLAY");
+    std::fprintf(stderr,
+                 "tumble: -indirect: the X server at %s makes no indirect GLX contexts (Xorg and Xvfb "
+                 "do when started with +iglx)\n",
+                 name ? name : "DISPLAY");
     return false;
   }
+  toolkitDisplay = display;
   return true;
 }
 
