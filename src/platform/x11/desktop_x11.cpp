@@ -99,13 +99,30 @@ bool readItem(Display* display, Window window, Atom property, Atom type, long* i
   return read;
 }
 
-// Whether a running manager, one whose check window points at itself, lists the atom.
+// Whether the check window names the manager so; `name` is short.
+bool managerNamed(Display* display, Window check, const char* name) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* value = nullptr;
+  bool named = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
+                                  utf8, &type, &format, &count, &remaining, &value) == Success &&
+               type == utf8 && format == 8 && count == std::strlen(name) &&
+               std::memcmp(value, name, count) == 0;
+  if (value) XFree(value);
+  return named;
+}
+
+// Whether a running manager, one whose check window points at itself, lists the atom
+// and acts on it. Fluxbox 1.3 lists _NET_REQUEST_FRAME_EXTENTS and leaves it unanswered.
 bool managerSupports(Display* display, Atom wanted) {
   Window root = DefaultRootWindow(display);
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   long named = None, itself = None;
   if (!readItem(display, root, check, XA_WINDOW, &named) ||
-      !readItem(display, static_cast<Window>(named), check, XA_WINDOW, &itself) || itself != named)
+      !readItem(display, static_cast<Window>(named), check, XA_WINDOW, &itself) || itself != named ||
+      managerNamed(display, static_cast<Window>(named), "Fluxbox"))
     return false;
   Atom type = None;
   int format = 0;
