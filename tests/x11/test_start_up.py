@@ -65,6 +65,7 @@ class OptionTest(StartUpCase):
             ([], {"DISPLAY": f"{display}.4294967295"}, f"tumble: DISPLAY {display}.4294967295: {no_screen}"),
             # Xvfb makes no indirect GLX contexts unless started with +iglx.
             (["-indirect"], None, "tumble: -indirect: the X server at"),
+            ([], {"LIBGL_ALWAYS_INDIRECT": "true"}, "tumble: LIBGL_ALWAYS_INDIRECT: the X server at"),
             # The toolkit's own lines.
             (["-display", f"{display}.1"], None, "failed to open display"),
             (["-display", unused], None, "failed to open display"),

@@ -14,6 +14,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,11 +261,16 @@ bool beforeToolkitInit(const char* display, bool indirect) {
     printDisplayRefusal(stderr, display ? "-display" : "DISPLAY", name);
     return false;
   }
-  if (indirect && !makesIndirectContexts(display)) {
+  // Mesa's libGL makes every context indirect where this says so, as -indirect does.
+  const char* mesaIndirect = std::getenv("LIBGL_ALWAYS_INDIRECT");
+  bool mesaAsks =
+      mesaIndirect && (std::strcmp(mesaIndirect, "1") == 0 || strcasecmp(mesaIndirect, "true") == 0 ||
+                       strcasecmp(mesaIndirect, "y") == 0 || strcasecmp(mesaIndirect, "yes") == 0);
+  if ((indirect || mesaAsks) && !makesIndirectContexts(display)) {
     std::fprintf(stderr,
-                 "tumble: -indirect: the X server at %s makes no indirect GLX contexts (Xorg and Xvfb "
+                 "tumble: %s: the X server at %s makes no indirect GLX contexts (Xorg and Xvfb "
                  "do when started with +iglx)\n",
-                 name ? name : "DISPLAY");
+                 indirect ? "-indirect" : "LIBGL_ALWAYS_INDIRECT", name ? name : "DISPLAY");
     return false;
   }
   toolkitDisplay = display;
