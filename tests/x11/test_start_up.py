@@ -19,9 +19,11 @@ WINDOWED = (100, 100, 640, 480)
 class StartUpCase(unittest.TestCase):
     """Each class its own X server: a killed manager leaves its mark on the root."""
 
+    server_options = ()
+
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession()
+        cls.x = XSession(server_options=cls.server_options)
 
     @classmethod
     def tearDownClass(cls):
@@ -87,6 +89,13 @@ class OptionTest(StartUpCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertIn(said, err)
 
+
+
+class IndirectServerTest(StartUpCase):
+    server_options = ("+iglx",)
+
+    def test_indirect_starts_where_the_server_makes_indirect_contexts(self):
+        self.expect_starts_full_screen_and_goes_back_on_f11(self.launch("-indirect"))
 
 
 class KilledManagerTest(StartUpCase):
