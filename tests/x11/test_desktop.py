@@ -1,7 +1,8 @@
 """The real program as the desktop sees it, bare or under a window manager: the window
 found by its class, with its process, machine and icon, and managers' rules for the
 class applied; -geometry giving the window F11
-leaves full screen for, its offsets from the right and bottom counting the frame; and -iconic starting as an icon without holding the program up,
+leaves full screen for, its offsets from the right and bottom counting the frame;
+and -iconic starting as an icon without holding the program up,
 closable while iconic, drawing and answering keys once restored."""
 
 import os
@@ -13,7 +14,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 
 BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
 WINDOW_ICON_SIZES = (16, 32, 48)
