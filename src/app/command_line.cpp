@@ -146,15 +146,17 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 }
 
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight) {
+                        int screenHeight, const FrameExtents& frame) {
   WindowPlace place = standard;
   if (geometry.hasSize) {
     place.width = geometry.width;
     place.height = geometry.height;
   }
   if (geometry.hasPosition) {
-    place.x = geometry.xFromRight ? screenWidth - place.width - geometry.x : geometry.x;
-    place.y = geometry.yFromBottom ? screenHeight - place.height - geometry.y : geometry.y;
+    int frameWidth = frame.left + place.width + frame.right;
+    int frameHeight = frame.top + place.height + frame.bottom;
+    place.x = geometry.xFromRight ? screenWidth - frameWidth - geometry.x : geometry.x;
+    place.y = geometry.yFromBottom ? screenHeight - frameHeight - geometry.y : geometry.y;
   }
   return place;
 }
@@ -186,6 +188,10 @@ PictureFiles pictureFiles(const CommandLine& line) {
 void printSurplusName(FILE* out, const CommandLine& line) {
   if (line.surplusName)
     std::fprintf(out, "tumble: %s: not read: only COLOUR.bmp and ALPHA.bmp are taken\n", line.surplusName);
+}
+
+bool countsFromTheFar(const GeometryOption& geometry) {
+  return geometry.hasPosition && (geometry.xFromRight || geometry.yFromBottom);
 }
 
 bool screenNumberFits(const char* displayName) {
@@ -234,10 +240,13 @@ void printUsage(FILE* out) {
       "Toolkit options, before or after the names:\n"
       "  -display DISPLAY   the X display to open (on X11)\n"
       "  -geometry WxH+X+Y  the window F11 gives: its size, and its frame's position\n"
-      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given.\n"
-      "                     W and H from 1 to %d, and no more than the GL can draw;\n"
-      "                     X and Y from 0 to %d\n"
+      "                     (-X, -Y: the frame's right, bottom edge that far from the\n"
+      "                     screen's, so -0-0 is the corner); if not given, %dx%d\n"
+      "                     at %d,%d. W and H from 1 to %d, no more than the GL\n"
+      "                     can draw; X and Y from 0 to %d\n"
       "  -iconic            start as an icon\n"
+      "  -direct, -indirect, -sync, -gldebug\n"
+      "                     the toolkit's own\n"
       "\n"
       "  --info             once the texture is built, print the GL's renderer, version\n"
       "                     and vendor, the screen, the texture's size and why, and each\n"

@@ -85,10 +85,12 @@ void printGeometryRefusal(FILE* out, const CommandLine& line);
 void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWidth, int largestHeight);
 
 // The place -geometry asks for, taking what it leaves out from `standard`. An offset from
-// the right or bottom edge leaves that much room beside a window of the client's size:
-// the decoration is not known before the window is created.
+// the right or bottom edge leaves that much room beside the frame: the client's size and
+// the manager's frame around it.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight);
+                        int screenHeight, const FrameExtents& frame);
+// Whether windowPlace needs the frame: the position is counted from the right or bottom.
+bool countsFromTheFar(const GeometryOption& geometry);
 
 // One line for a name past the two pictures, if any.
 void printSurplusName(FILE* out, const CommandLine& line);

@@ -30,8 +30,10 @@ bool createApp(const CommandLine& line, const PictureFiles& pictures) {
   theApp = new DemoApp;
   theApp->pictures = pictures;
   theApp->showInfo = line.showInfo;
-  WindowCreated created = theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  // A position from the right or bottom counts the manager's frame, asked for only then.
+  FrameExtents frame = countsFromTheFar(line.geometry) ? newWindowFrame() : FrameExtents{};
+  WindowCreated created = theApp->init(windowPlace(
+      line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), frame));
   if (created == WindowCreated::withoutGL) return false;
   // Said only for a size the user asked for: an indirect GLX context may give no limit
   // that holds even for the standard window.

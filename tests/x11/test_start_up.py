@@ -19,9 +19,11 @@ WINDOWED = (100, 100, 640, 480)
 class StartUpCase(unittest.TestCase):
     """Each class its own X server: a killed manager leaves its mark on the root."""
 
+    server_options = ()
+
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession()
+        cls.x = XSession(server_options=cls.server_options)
 
     @classmethod
     def tearDownClass(cls):
@@ -65,6 +67,7 @@ class OptionTest(StartUpCase):
             ([], {"DISPLAY": f"{display}.4294967295"}, f"tumble: DISPLAY {display}.4294967295: {no_screen}"),
             # Xvfb makes no indirect GLX contexts unless started with +iglx.
             (["-indirect"], None, "tumble: -indirect: the X server at"),
+            ([], {"LIBGL_ALWAYS_INDIRECT": "true"}, "tumble: LIBGL_ALWAYS_INDIRECT: the X server at"),
             # The toolkit's own lines.
             (["-display", f"{display}.1"], None, "failed to open display"),
             (["-display", unused], None, "failed to open display"),
@@ -86,6 +89,13 @@ class OptionTest(StartUpCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertIn(said, err)
 
+
+
+class IndirectServerTest(StartUpCase):
+    server_options = ("+iglx",)
+
+    def test_indirect_starts_where_the_server_makes_indirect_contexts(self):
+        self.expect_starts_full_screen_and_goes_back_on_f11(self.launch("-indirect"))
 
 
 class KilledManagerTest(StartUpCase):

@@ -3,4 +3,6 @@
 #include "app/desktop.h"
 
 bool beforeToolkitInit(const char*, bool) { return true; }
+FrameExtents newWindowFrame() { return {}; }
+
 void showAsIcon() {}

@@ -17,4 +17,6 @@ bool beforeToolkitInit(const char*, bool) {
   return true;
 }
 
+FrameExtents newWindowFrame() { return {}; }
+
 void showAsIcon() { glutIconifyWindow(); }

@@ -34,14 +34,14 @@ extern "C" int XMapWindow(Display* display, Window window) {
 extern "C" int XGetWindowProperty(Display* display, Window window, Atom property, long offset, long length,
                                   Bool remove, Atom type, Atom* actualType, int* format, unsigned long* count,
                                   unsigned long* remaining, unsigned char** value) {
-  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                                    unsigned long*, unsigned char**);
+  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
   static const GetWindowProperty xlibGetWindowProperty =
       reinterpret_cast<GetWindowProperty>(dlsym(RTLD_NEXT, "XGetWindowProperty"));
   if (!xlibGetWindowProperty) return BadImplementation;
   readFoundWindowGone();
-  int status = xlibGetWindowProperty(display, window, property, offset, length, remove, type, actualType, format,
-                                     count, remaining, value);
+  int status = xlibGetWindowProperty(display, window, property, offset, length, remove, type, actualType,
+                                     format, count, remaining, value);
   if (status == Success || !readFoundWindowGone()) return status;
   *actualType = None;
   *format = 0;
