@@ -61,7 +61,7 @@ BROWSER_PACKAGES=(chromium firefox-esr xvfb python3)
 # (Debian's own does).
 NPM_PACKAGES=(npm)
 # What making and checking the packages takes.
-PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db libglib2.0-bin)
 # The arm64 build: the cross compiler, file to tell what it made, and qemu to run that
 # (started through the emulator by name, never through binfmt).
 ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -36,13 +37,42 @@ bool inRange(const GeometryOption& geometry) {
   return sizeFits && geometry.x <= geometryLimit && geometry.y <= geometryLimit;
 }
 
+// The names in order: the colour picture's, the alpha picture's, then the first past them.
+void takeName(CommandLine& line, const char* name) {
+  const char** slot = !line.colorName   ? &line.colorName
+                      : !line.alphaName ? &line.alphaName
+                                        : &line.surplusName;
+  if (!*slot) *slot = name;
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int* argc, char** argv) {
   CommandLine line;
   int kept = 1;
+  bool onlyNames = false;  // after --
   for (int i = 1; i < *argc; ++i) {
     const char* argument = argv[i];
+    if (onlyNames || argument[0] != '-') {
+      takeName(line, argument);
+      continue;
+    }
+    if (is(argument, "--")) {
+      onlyNames = true;
+      continue;
+    }
+    // The toolkit's option with a value, left to it: the value is the display's name,
+    // not a picture's.
+    if (is(argument, "-display") && i + 1 < *argc) {
+      line.display = argv[i + 1];
+      argv[kept++] = argv[i++];
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (is(argument, "--info")) {
+      line.showInfo = true;
+      continue;
+    }
     if (line.action == ProgramAction::run) {
       if (is(argument, "-h") || is(argument, "--help")) line.action = ProgramAction::showHelp;
       if (is(argument, "--version")) line.action = ProgramAction::showVersion;
@@ -65,6 +95,7 @@ CommandLine readCommandLine(int* argc, char** argv) {
       }
       continue;
     }
+    if (is(argument, "-indirect")) line.indirect = true;
     argv[kept++] = argv[i];
   }
   *argc = kept;
@@ -115,23 +146,80 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 }
 
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight) {
+                        int screenHeight, const FrameExtents& frame) {
   WindowPlace place = standard;
   if (geometry.hasSize) {
     place.width = geometry.width;
     place.height = geometry.height;
   }
   if (geometry.hasPosition) {
-    place.x = geometry.xFromRight ? screenWidth - place.width - geometry.x : geometry.x;
-    place.y = geometry.yFromBottom ? screenHeight - place.height - geometry.y : geometry.y;
+    int frameWidth = frame.left + place.width + frame.right;
+    int frameHeight = frame.top + place.height + frame.bottom;
+    place.x = geometry.xFromRight ? screenWidth - frameWidth - geometry.x : geometry.x;
+    place.y = geometry.yFromBottom ? screenHeight - frameHeight - geometry.y : geometry.y;
   }
   return place;
+}
+
+std::string alphaNameFor(const std::string& colorName) {
+#ifdef _WIN32
+  const char* separators = "/\\";
+#else
+  const char* separators = "/";
+#endif
+  size_t base = colorName.find_last_of(separators);
+  base = base == std::string::npos ? 0 : base + 1;
+  // A dot that begins the name is part of it (".bmp" is a name without an extension).
+  size_t dot = colorName.rfind('.');
+  if (dot == std::string::npos || dot <= base) dot = colorName.size();
+  return colorName.substr(0, dot) + "a" + colorName.substr(dot);
+}
+
+PictureFiles pictureFiles(const CommandLine& line) {
+  PictureFiles files;
+  if (!line.colorName) return files;
+  files.color = line.colorName;
+  files.colorNamed = true;
+  files.alphaNamed = line.alphaName != nullptr;
+  files.alpha = files.alphaNamed ? line.alphaName : alphaNameFor(files.color);
+  return files;
+}
+
+void printSurplusName(FILE* out, const CommandLine& line) {
+  if (line.surplusName)
+    std::fprintf(out, "tumble: %s: not read: only COLOUR.bmp and ALPHA.bmp are taken\n", line.surplusName);
+}
+
+bool countsFromTheFar(const GeometryOption& geometry) {
+  return geometry.hasPosition && (geometry.xFromRight || geometry.yFromBottom);
+}
+
+bool screenNumberFits(const char* displayName) {
+  const char* display = std::strrchr(displayName, ':');
+  const char* screen = display ? std::strchr(display, '.') : nullptr;
+  if (!screen) return true;
+  // As Xlib reads it: spaces, a sign, digits. Anything else there is Xlib's to refuse,
+  // which it does as it fails to open the display.
+  const char* text = screen + 1;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = *text == '-';
+  if (*text == '+' || *text == '-') ++text;
+  long long number = 0;
+  const char* digits = text;
+  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+    number = std::min(number * 10 + (*text - '0'), INT_MAX + 1LL);
+  if (text == digits || *text != '\0') return true;
+  return number <= INT_MAX && !(negative && number != 0);
+}
+
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName) {
+  std::fprintf(out, "tumble: %s %s: no such screen; screens are numbered from 0\n", source, displayName);
 }
 
 void printUsage(FILE* out) {
   std::fprintf(
       out,
-      "Usage: tumble [toolkit options]\n"
+      "Usage: tumble [options] [COLOUR.bmp [ALPHA.bmp]]\n"
       "Three translucent textured squares turning about the (1, 1, 1) diagonal.\n"
       "It starts full screen.\n"
       "\n"
@@ -139,23 +227,34 @@ void printUsage(FILE* out) {
       "  F11  toggle between full screen and a window\n"
       "  Esc  quit\n"
       "\n"
-      "The picture comes from two files in the working directory: 1024.bmp gives the\n"
-      "colour and the red channel of 1024a.bmp the opacity. Without them the squares\n"
-      "are plain white.\n"
+      "The picture is two Windows bitmaps: COLOUR.bmp gives the colour and the red\n"
+      "channel of ALPHA.bmp the opacity. Without ALPHA.bmp it is the colour picture's\n"
+      "name with an a before the extension (photo.bmp: photoa.bmp), opaque if there is\n"
+      "none. Without names, 1024.bmp and 1024a.bmp in the working directory. A picture\n"
+      "named that cannot be read is said in one line; without a colour picture the\n"
+      "squares are plain white. A name beginning with - follows --, as in\n"
+      "tumble -- -photo.bmp.\n"
       "Once installed, the sample pictures are %s;\n"
       "start tumble there to see them.\n"
       "\n"
-      "Toolkit options:\n"
+      "Toolkit options, before or after the names:\n"
       "  -display DISPLAY   the X display to open (on X11)\n"
       "  -geometry WxH+X+Y  the window F11 gives: its size, and its frame's position\n"
-      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given.\n"
-      "                     W and H from 1 to %d, and no more than the GL can draw;\n"
-      "                     X and Y from 0 to %d\n"
+      "                     (-X, -Y: the frame's right, bottom edge that far from the\n"
+      "                     screen's, so -0-0 is the corner); if not given, %dx%d\n"
+      "                     at %d,%d. W and H from 1 to %d, no more than the GL\n"
+      "                     can draw; X and Y from 0 to %d\n"
       "  -iconic            start as an icon\n"
+      "  -direct, -indirect, -sync, -gldebug\n"
+      "                     the toolkit's own\n"
       "\n"
+      "  --info             once the texture is built, print the GL's renderer, version\n"
+      "                     and vendor, the screen, the texture's size and why, and each\n"
+      "                     picture's size, format, whether it was averaged down and\n"
+      "                     how long it took to read; then run as ever\n"
       "  -h, --help         print this text and exit\n"
       "  --version          print the version and exit\n"
-      "Any other argument is ignored.\n",
+      "Any other option is ignored.\n",
       TUMBLE_SAMPLES_PLACE, initialWindowWidth, initialWindowHeight, initialWindowX, initialWindowY,
       geometryLimit, geometryLimit);
 }

@@ -1,11 +1,14 @@
-// The command line: the program's own --help and --version, and the two toolkit options
-// the program takes over, -iconic and -geometry, since it creates and places the window
-// itself. Every other argument is left for the toolkit to take or ignore.
+// The command line: the program's own --help, --version and --info, the pictures named,
+// and the two toolkit options the program takes over, -iconic and -geometry, since it
+// creates and places the window itself. Every other option is left for the toolkit to
+// take or ignore; -display and -indirect are looked at on the way, so that what the
+// toolkit cannot start with is said in one line.
 #pragma once
 
 #include "app/window_place.h"
 
 #include <cstdio>
+#include <string>
 
 enum class ProgramAction { run, showHelp, showVersion };
 
@@ -36,10 +39,40 @@ struct CommandLine {
   // The last -geometry refused and why; a value read before it still holds.
   GeometryRead geometryRefusal = GeometryRead::read;
   const char* refusedGeometry = nullptr;
+  bool showInfo = false;  // --info: what the program found, once the texture is built
+  // The pictures named: any argument not an option, or any after --; null if none.
+  const char* colorName = nullptr;
+  const char* alphaName = nullptr;
+  const char* surplusName = nullptr;  // the first name past those two, which is not read
+  // Left for the toolkit: the last -display's value, and whether -indirect was given.
+  const char* display = nullptr;
+  bool indirect = false;
 };
 
-// Reads the program's options and takes -iconic and -geometry (with its value) out of
-// argv, so that the toolkit does not act on them too.
+// The pictures read when none is named, from the working directory.
+constexpr const char* colorBitmapFile = "1024.bmp";
+constexpr const char* alphaBitmapFile = "1024a.bmp";
+
+// The two pictures the texture is made from, and whether the user named each: a name
+// given that does not open is said, one not given is silent.
+struct PictureFiles {
+  std::string color = colorBitmapFile;
+  std::string alpha = alphaBitmapFile;
+  bool colorNamed = false;
+  bool alphaNamed = false;
+};
+
+// The alpha picture's name for a colour picture's: an "a" before the extension
+// ("photo.bmp" gives "photoa.bmp", "1024.bmp" "1024a.bmp"), or at the end without one.
+std::string alphaNameFor(const std::string& colorName);
+
+// The pictures the command line names: none, the two standard ones; one, the colour
+// picture and the alpha one beside it (alphaNameFor), not named; two, both named.
+PictureFiles pictureFiles(const CommandLine& line);
+
+// Reads the program's options and takes them, -iconic and -geometry (with its value), the
+// picture names and -- out of argv, so that the toolkit does not act on them too. The
+// value after -display is the toolkit's, never a name.
 CommandLine readCommandLine(int* argc, char** argv);
 
 // Reads one of the forms above into *geometry, which is left alone unless the text is
@@ -52,10 +85,21 @@ void printGeometryRefusal(FILE* out, const CommandLine& line);
 void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWidth, int largestHeight);
 
 // The place -geometry asks for, taking what it leaves out from `standard`. An offset from
-// the right or bottom edge leaves that much room beside a window of the client's size:
-// the decoration is not known before the window is created.
+// the right or bottom edge leaves that much room beside the frame: the client's size and
+// the manager's frame around it.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight);
+                        int screenHeight, const FrameExtents& frame);
+// Whether windowPlace needs the frame: the position is counted from the right or bottom.
+bool countsFromTheFar(const GeometryOption& geometry);
+
+// One line for a name past the two pictures, if any.
+void printSurplusName(FILE* out, const CommandLine& line);
+// Whether the screen an X display name ends with ("host:display.screen"), if it names
+// one, is a screen number: Xlib reads it into an int unchecked, so ".-1" or ".4294967295"
+// would have the toolkit ask about a root window that is not there.
+bool screenNumberFits(const char* displayName);
+// One line for a display name refused so; `source` is -display or DISPLAY.
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName);
 
 void printUsage(FILE* out);
 void printVersion(FILE* out);

@@ -9,7 +9,10 @@
 
 #include "app/glut.h"
 
+#include "texture/file_reader.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -47,17 +50,78 @@ void useTexture(GLuint texture) {
 void DemoApp::loadTexture() {
   // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
   WindowLook look = lookAtWindow();
-  textureLoader.start(colorBitmapFile, alphaBitmapFile,
-                      sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+  screenWidth = look.screenWidth, screenHeight = look.screenHeight;
+  glLimits = currentTextureLimits();
+  TextureLimits limits = sceneTextureLimits(std::min(look.screenWidth, look.screenHeight));
+  largestSide = limits.maxSize;
+  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits);
 }
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
   if (!textureLoader.poll(made, waitMs)) return;
+  if (showInfo) printInfo();
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
   texture = made;
   useTexture(texture);
+}
+
+namespace {
+
+const char* glString(GLenum name) {
+  const GLubyte* text = glGetString(name);
+  return text ? reinterpret_cast<const char*>(text) : "(not given)";
+}
+
+// One picture's line: what it is and how it was read, or why it was not (unread, for a
+// picture that opens).
+void printPicture(const char* role, const std::string& name, const PictureFacts& facts, const char* unread) {
+  std::printf("%-13s%s: ", role, name.c_str());
+  if (!facts.read) {
+    const char* why = whyFileDoesNotOpen(name.c_str());
+    std::printf("not read (%s)\n", why ? why : unread);
+    return;
+  }
+  std::printf("%dx%d, %u-bit %s, %s, read in %.1f ms\n", facts.width, facts.height, facts.bitCount,
+              facts.coding, facts.averagedDown ? "averaged down" : "as it is", facts.readMs);
+}
+
+}  // namespace
+
+// The block --info prints once a texture is built: a few lines, flushed at once, so that
+// a pipe or a log sees them while the program runs on.
+void DemoApp::printInfo() const {
+  const BuildFacts& facts = textureLoader.facts();
+  std::printf("GL renderer: %s\n", glString(GL_RENDERER));
+  std::printf("GL version:  %s\n", glString(GL_VERSION));
+  std::printf("GL vendor:   %s\n", glString(GL_VENDOR));
+  std::printf("screen:      %dx%d\n", screenWidth, screenHeight);
+  int shorter = std::min(screenWidth, screenHeight);
+  int screenSide = screenTextureSide(shorter);
+  if (facts.textureWidth > 0) {
+    std::printf("texture:     %dx%d, ", facts.textureWidth, facts.textureHeight);
+  } else {
+    std::printf("texture:     none (plain white squares), ");
+  }
+  std::printf("sides up to %d", largestSide);
+  if (largestSide == screenSide && screenSide <= glLimits.maxSize) {
+    std::printf(" for the screen's shorter side, %d; the GL takes %d", shorter, glLimits.maxSize);
+  } else if (largestSide == glLimits.maxSize) {
+    std::printf(", the GL's GL_MAX_TEXTURE_SIZE; the screen's shorter side, %d, would take %d", shorter,
+                screenSide);
+  } else {
+    std::printf(", the most the GL takes as RGBA; its GL_MAX_TEXTURE_SIZE says %d", glLimits.maxSize);
+  }
+  std::printf("%s\n", glLimits.powerOfTwoOnly ? "; powers of two only" : "");
+  const char* refused = "refused: see its line on stderr";
+  printPicture("colour:", pictures.color, facts.color, refused);
+  if (facts.alpha.read || pictures.alphaNamed || whyFileDoesNotOpen(pictures.alpha.c_str()) == nullptr) {
+    printPicture("alpha:", pictures.alpha, facts.alpha, facts.color.read ? refused : "no colour picture");
+  } else {
+    std::printf("%-13s%s: none%s\n", "alpha:", pictures.alpha.c_str(), facts.color.read ? ", so opaque" : "");
+  }
+  std::fflush(stdout);
 }
 
 void largestDrawableSize(int* width, int* height) {

@@ -2,6 +2,7 @@
 // and the drawing of the three turning squares.
 #pragma once
 
+#include "app/command_line.h"
 #include "app/window_place.h"
 #include "app/window_state.h"
 #include "texture/opengl.h"
@@ -36,9 +37,12 @@ class DemoApp {
 
   WindowState window;  // full screen or not, and the windowed geometry to go back to
   GLuint texture = 0;  // the squares' texture, 0 while there is none: plain white
+  PictureFiles pictures;  // set before init
+  bool showInfo = false;  // --info: what was found is printed each time a texture is built
 
  private:
   void followWindow();
+  void printInfo() const;
 
   // Nothing is swapped until the window is first seen full screen, so the first frame
   // shown is a full-screen one: not a flash of a small window.
@@ -49,6 +53,10 @@ class DemoApp {
   unsigned long heardEvents = 0;  // what the window system had said at the last look
   bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
   long long lastFrameMs = 0;
+  // What the texture's size was chosen from, for --info.
+  int screenWidth = 0, screenHeight = 0;
+  TextureLimits glLimits{0, false};  // what the GL says it takes
+  int largestSide = 0;               // the side the texture was kept within
 };
 
 // While a request waits for an answer that may come only with a frame, how often one is
@@ -62,9 +70,6 @@ constexpr long long firstFrameWaitsForFullScreenMs = 500;
 // The scene turns one degree every 60 ms of wall-clock time: a full turn in 21.6 s.
 constexpr long long millisecondsPerTurn = 21600;
 constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
-
-constexpr const char* colorBitmapFile = "1024.bmp";
-constexpr const char* alphaBitmapFile = "1024a.bmp";
 
 // The largest client area the GL draws (its viewport limit); needs the window's context.
 void largestDrawableSize(int* width, int* height);

@@ -1,4 +1,5 @@
-// tumble: three translucent textured squares turning about the (1, 1, 1) diagonal.
+// tumble: three translucent textured squares turning about the (1, 1, 1) diagonal,
+// the pictures named on the command line or 1024.bmp and 1024a.bmp.
 //
 // Keys:
 //   F11  toggle between full screen and a 640x480 window
@@ -10,20 +11,34 @@
 #include "app/utf8_arguments.h"
 
 #include "app/glut.h"
+#include "texture/file_reader.h"
 
 #include <cstdio>
 
 DemoApp* theApp;
 
+// One line for a picture named that does not open; one that opens but is no picture
+// is named by the reading.
+void sayIfNotOpening(const std::string& name) {
+  const char* why = whyFileDoesNotOpen(name.c_str());
+  if (why) std::fprintf(stderr, "tumble: %s: %s\n", name.c_str(), why);
+}
+
 // The window goes where -geometry puts it, if the GL can draw it; -iconic is asked for
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
-bool createApp(const CommandLine& line) {
+bool createApp(const CommandLine& line, const PictureFiles& pictures) {
   theApp = new DemoApp;
-  WindowCreated created = theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  theApp->pictures = pictures;
+  theApp->showInfo = line.showInfo;
+  // A position from the right or bottom counts the manager's frame, asked for only then.
+  FrameExtents frame = countsFromTheFar(line.geometry) ? newWindowFrame() : FrameExtents{};
+  WindowCreated created = theApp->init(windowPlace(
+      line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), frame));
   if (created == WindowCreated::withoutGL) return false;
-  if (created == WindowCreated::standardInstead) {
+  // Said only for a size the user asked for: an indirect GLX context may give no limit
+  // that holds even for the standard window.
+  if (created == WindowCreated::standardInstead && line.geometryText) {
     int width = 0, height = 0;
     largestDrawableSize(&width, &height);
     printGeometryBeyondTheGL(stderr, line, width, height);
@@ -58,12 +73,18 @@ int main(int argc, char** argv) {
   }
 
   printGeometryRefusal(stderr, line);
+  printSurplusName(stderr, line);
+  // A picture the user named is said if it does not open; the standard ones, and the
+  // alpha picture found beside a colour one, may well be absent.
+  PictureFiles pictures = pictureFiles(line);
+  if (pictures.colorNamed) sayIfNotOpening(pictures.color);
+  if (pictures.alphaNamed) sayIfNotOpening(pictures.alpha);
 
-  beforeToolkitInit();
+  if (!beforeToolkitInit(line.display, line.indirect)) return 1;
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
   // page says so.
-  if (!createApp(line)) return 1;
+  if (!createApp(line, pictures)) return 1;
 
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);

@@ -58,6 +58,8 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
   // can mend at the end, sparing a pass over every row.
   bool storedBgr = !rle && format.bitCount == 24 && !state.profile;
   PictureShape shape{static_cast<int>(format.width), static_cast<int>(format.height), rle, storedBgr};
+  shape.bitCount = format.bitCount;
+  shape.coding = rle ? "run-length" : format.bitfields ? "bit fields" : "uncompressed";
   refusal = rows.begin(shape);
   if (refusal) return refusal;
   if (rle) {

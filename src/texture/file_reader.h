@@ -11,6 +11,10 @@ struct FileReader;
 // existence test, which says nothing to anyone. Never waits, even on a FIFO.
 bool fileOpensForReading(const char* fileName);
 
+// Why fileName does not open for reading, in the system's words ("No such file or
+// directory", "Permission denied"), for a name the user gave; null if it opens.
+const char* whyFileDoesNotOpen(const char* fileName);
+
 // Opens fileName for reading. Only a regular file is taken: a FIFO, a device
 // or a folder is refused without being waited on. Returns null on failure and
 // sets *reason to a short static description.

@@ -8,6 +8,10 @@ struct PictureShape {
   int height;
   bool mayLeaveBlack;  // a run-length stream, which may leave rows never painted
   bool storedBgr;      // every row is offered as stored, B,G,R, to storedRow first
+  // How the file stores it, as the program tells its user: bits a pixel, and a static
+  // word on the coding ("uncompressed", "run-length", "bit fields").
+  unsigned bitCount = 0;
+  const char* coding = "";
 };
 
 // Takes a picture's rows as the decoder makes them, bottom row first whatever the

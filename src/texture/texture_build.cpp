@@ -3,6 +3,7 @@
 #include "texture/texture_build.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -28,6 +29,33 @@ namespace {
 // A strip holds about this much of the texture: small beside the texture, large
 // enough that handing one on costs little.
 constexpr size_t kStripBytes = 256 * 1024;
+
+// Runs work and adds the milliseconds it took to *ms.
+template <typename Work>
+auto timed(double* ms, Work work) {
+  auto start = std::chrono::steady_clock::now();
+  struct Adds {
+    ~Adds() {
+      *ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    double* ms;
+    std::chrono::steady_clock::time_point start;
+  } adds{ms, start};
+  return work();
+}
+
+// The sink, with the time spent in it (waiting for the GL's thread, say) kept apart.
+struct TimedSink : TextureBuild::Sink {
+  explicit TimedSink(TextureBuild::Sink& to) : to(to) {}
+  void size(int width, int height) override {
+    timed(&ms, [&] { to.size(width, height); });
+  }
+  void strip(TextureStrip strip) override {
+    timed(&ms, [&] { to.strip(std::move(strip)); });
+  }
+  TextureBuild::Sink& to;
+  double ms = 0;
+};
 
 template <typename T>
 std::unique_ptr<T[]> scratch(size_t count) {
@@ -113,6 +141,9 @@ class Composer {
 
   // Whether colour rows come B,G,R as stored.
   bool takesBgr() const { return takesBgr_; }
+
+  // Whether the texture is smaller than the colour picture: both pictures averaged down.
+  bool scaled() const { return scaled_; }
 
   // Colour row y: rgb (B,G,R where takesBgr), or all black where rgb is null.
   void colorRow(int y, const unsigned char* rgb) {
@@ -217,12 +248,21 @@ class Composer {
   BoxFilter colorFilter_, alphaFilter_;
 };
 
+PictureFacts factsOf(const PictureShape& shape, bool averagedDown) {
+  PictureFacts facts;
+  facts.read = true;
+  facts.width = shape.width, facts.height = shape.height;
+  facts.bitCount = shape.bitCount, facts.coding = shape.coding;
+  facts.averagedDown = averagedDown;
+  return facts;
+}
+
 // The colour picture's rows into the composer, once the texture's size is chosen
 // from the picture's and the limits.
 class ColorRows : public PictureRows {
  public:
-  ColorRows(Composer& composer, TextureBuild::Sink& sink, const TextureLimits& limits)
-      : composer_(composer), sink_(sink), limits_(limits) {}
+  ColorRows(Composer& composer, TextureBuild::Sink& sink, const TextureLimits& limits, BuildFacts& facts)
+      : composer_(composer), sink_(sink), limits_(limits), facts_(facts) {}
   const char* begin(const PictureShape& shape) override {
     TextureSize size = fitTextureSize(shape.width, shape.height, limits_);
     size_t bytes = 0;
@@ -230,6 +270,8 @@ class ColorRows : public PictureRows {
       return "texture too large for this system";
     if (!composer_.start(shape.width, shape.height, size.width, size.height))
       return "out of memory";
+    facts_.color = factsOf(shape, composer_.scaled());
+    facts_.textureWidth = size.width, facts_.textureHeight = size.height;
     sink_.size(size.width, size.height);
     storedBgr_ = shape.storedBgr;
     return nullptr;
@@ -249,14 +291,16 @@ class ColorRows : public PictureRows {
   Composer& composer_;
   TextureBuild::Sink& sink_;
   TextureLimits limits_;
+  BuildFacts& facts_;
   bool storedBgr_ = false;
 };
 
 // The alpha picture's rows into the composer.
 class AlphaRows : public PictureRows {
  public:
-  explicit AlphaRows(Composer& composer) : composer_(composer) {}
+  AlphaRows(Composer& composer, BuildFacts& facts) : composer_(composer), facts_(facts) {}
   const char* begin(const PictureShape& shape) override {
+    facts_.alpha = factsOf(shape, composer_.scaled());
     return composer_.startAlpha(shape.width, shape.height) ? nullptr : "out of memory";
   }
   unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
@@ -265,13 +309,26 @@ class AlphaRows : public PictureRows {
 
  private:
   Composer& composer_;
+  BuildFacts& facts_;
 };
 
 }  // namespace
 
 struct TextureBuild::Parts {
   Parts(Sink& sink, const TextureLimits& limits)
-      : composer(sink, [this] { return alphaReading.step(); }), color(composer, sink, limits), alpha(composer) {}
+      : timedSink(sink),
+        composer(timedSink, [this] { return timed(&alphaStepMs, [this] { return alphaReading.step(); }); }),
+        color(composer, timedSink, limits, facts),
+        alpha(composer, facts) {}
+  // The time each picture took: the colour picture's steps hold the alpha picture's and
+  // the sink's, which are taken out of it.
+  void tellTimes() {
+    facts.color.readMs = colorMs - alphaStepMs - timedSink.ms;
+    if (facts.alpha.read) facts.alpha.readMs = alphaStartMs + alphaStepMs;
+  }
+  TimedSink timedSink;
+  BuildFacts facts;
+  double colorMs = 0, alphaStartMs = 0, alphaStepMs = 0;
   Composer composer;
   ColorRows color;
   AlphaRows alpha;
@@ -284,23 +341,42 @@ TextureBuild::~TextureBuild() = default;
 
 void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
   parts_.reset(new Parts(sink, limits));
+  Parts& parts = *parts_;
   // What does not open stays silent, as loadBitmapFile has it; a picture that does
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
-  if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
-  bool alpha = alphaFile && fileOpensForReading(alphaFile) && parts_->alphaReading.startFile(alphaFile, parts_->alpha);
-  if (!alpha) parts_->composer.dropAlpha();
-  parts_->reading = parts_->composer.startColor(parts_->color.storedBgr());
+  if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color); })) return;
+  bool alpha = alphaFile && fileOpensForReading(alphaFile);
+  if (alpha)
+    alpha = timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
+  if (!alpha) {
+    parts.composer.dropAlpha();
+    parts.facts.alpha = PictureFacts();
+  }
+  parts.reading = parts.composer.startColor(parts.color.storedBgr());
+  parts.tellTimes();
 }
 
 // The colour picture's rows drive; the alpha picture's are read as its strips need them.
 bool TextureBuild::step() {
   if (!parts_ || !parts_->reading) return false;
-  if (parts_->colorReading.step()) return true;
-  parts_->composer.finishColor();
-  parts_->built = parts_->composer.whole();
-  parts_->reading = false;
+  Parts& parts = *parts_;
+  bool more = timed(&parts.colorMs, [&] {
+    if (parts.colorReading.step()) return true;
+    parts.composer.finishColor();
+    return false;
+  });
+  parts.tellTimes();
+  if (more) return true;
+  parts.built = parts.composer.whole();
+  if (!parts.built) parts.facts.textureWidth = parts.facts.textureHeight = 0;
+  parts.reading = false;
   return false;
 }
 
 bool TextureBuild::built() const { return parts_ && parts_->built; }
+
+const BuildFacts& TextureBuild::facts() const {
+  static const BuildFacts none;
+  return parts_ ? parts_->facts : none;
+}

@@ -25,6 +25,21 @@ struct TextureStrip {
   std::unique_ptr<unsigned char[]> rgba;
 };
 
+// What a build found of one picture, which the program tells on request.
+struct PictureFacts {
+  bool read = false;  // its headers were read: what follows is known
+  int width = 0, height = 0;
+  unsigned bitCount = 0;
+  const char* coding = "";    // as PictureShape has it
+  bool averagedDown = false;  // area-averaged down to the texture's size
+  double readMs = 0;          // time spent reading it, the waits for the GL left out
+};
+
+struct BuildFacts {
+  PictureFacts color, alpha;
+  int textureWidth = 0, textureHeight = 0;  // 0 while there is no texture
+};
+
 // Builds the texture from colorFile and alphaFile a piece of a file at a time: at the
 // colour picture's size, or area-averaged down to the largest the limits allow where
 // the picture is larger. A is the alpha picture's red byte laid over the colour
@@ -50,6 +65,8 @@ class TextureBuild {
   bool step();
   // Once step() has said false: whether there is a texture (every strip given).
   bool built() const;
+  // What was found of the pictures so far.
+  const BuildFacts& facts() const;
 
  private:
   struct Parts;

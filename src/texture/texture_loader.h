@@ -21,11 +21,14 @@ class TextureLoader {
   // if the colour picture did not load: nothing bound anew). Until then false, with
   // whatever was bound still bound. Needs the GL context current.
   bool poll(GLuint& texture, int waitMs);
+  // What the last build that ended found of its pictures.
+  const BuildFacts& facts() const { return facts_; }
 
  private:
   struct Job;
   std::shared_ptr<Job> job_;
   std::unique_ptr<TextureUpload> upload_;
+  BuildFacts facts_;
 };
 
 // A TextureLoader run to its end: the texture the program shows for the two files on a

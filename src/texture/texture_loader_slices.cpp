@@ -39,6 +39,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     more = job_->build.step();
   if (more) return false;
   texture = upload_->finish(job_->build.built());
+  facts_ = job_->build.facts();
   job_.reset();
   upload_.reset();
   return true;

@@ -39,6 +39,7 @@ struct TextureLoader::Job : TextureBuild::Sink {
   std::deque<TextureStrip> strips;
   size_t queuedBytes = 0;
   bool done = false, built = false;
+  BuildFacts facts;  // once done
 };
 
 TextureLoader::TextureLoader() = default;
@@ -63,6 +64,7 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
     }
     std::lock_guard<std::mutex> lock(job->mutex);
     job->built = build.built() && !job->cancelled;
+    job->facts = build.facts();
     job->done = true;
     job->changed.notify_all();
   }).detach();
@@ -84,6 +86,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
       job_->queuedBytes = 0;
       job_->room.notify_all();
       width = job_->width, height = job_->height, done = job_->done, built = job_->built;
+      if (done) facts_ = job_->facts;
     }
     if (width != 0 && !upload_) {
       upload_.reset(new TextureUpload);

@@ -1,5 +1,5 @@
-// The command line: which options the program keeps from the toolkit, and -geometry's
-// forms read as X11 reads them.
+// The command line: which options the program keeps from the toolkit, the pictures it
+// names, and -geometry's forms read as X11 reads them.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +25,53 @@ struct Arguments {
 };
 
 TEST(CommandLine, TakesIconicAndGeometryAndLeavesTheRestInOrder) {
-  Arguments args({"-display", ":1", "-iconic", "-geometry", "300x200+5+6", "-sync", "whatever"});
+  Arguments args({"-display", ":1", "-iconic", "-geometry", "300x200+5+6", "-sync", "-whatever"});
   CommandLine line = readCommandLine(&args.count, args.pointers.data());
   EXPECT_EQ(line.action, ProgramAction::run);
   EXPECT_TRUE(line.iconic);
   EXPECT_TRUE(line.geometry.hasSize && line.geometry.hasPosition);
   EXPECT_EQ(line.refusedGeometry, nullptr);
   EXPECT_STREQ(line.geometryText, "300x200+5+6");
-  EXPECT_EQ(args.left(), (std::vector<std::string>{"-display", ":1", "-sync", "whatever"}));
+  EXPECT_EQ(args.left(), (std::vector<std::string>{"-display", ":1", "-sync", "-whatever"}));
   EXPECT_EQ(args.pointers[static_cast<size_t>(args.count)], nullptr);
+  EXPECT_STREQ(line.display, ":1");
+  EXPECT_FALSE(line.indirect);
+}
+
+// -display and -indirect are looked at and left for the toolkit; the last -display counts.
+TEST(CommandLine, LooksAtDisplayAndIndirectAndLeavesThem) {
+  Arguments args({"-display", ":1", "-indirect", "-display", ":2.0", "-display"});
+  CommandLine line = readCommandLine(&args.count, args.pointers.data());
+  EXPECT_STREQ(line.display, ":2.0");
+  EXPECT_TRUE(line.indirect);
+  EXPECT_EQ(args.left().size(), 6u);
+}
+
+TEST(DisplayName, AScreenBeforeTheFirstOrBeyondAnIntIsRefused) {
+  struct Case {
+    const char* name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {":0", true},
+      {":0.0", true},
+      {"host:12.3", true},
+      {"unix:0.-0", true},
+      {":0. +1", true},
+      {":0.2147483647", true},
+      // Not numbers: Xlib's to refuse as it fails to open the display.
+      {":0.", true},
+      {":0.x", true},
+      {":0.-1x", true},
+      {"", true},
+      {":0.-1", false},
+      {"host:0.-1", false},
+      {":0. -7", false},
+      {":0.2147483648", false},
+      {":0.4294967295", false},
+      {":0.99999999999999999999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenNumberFits(c.name), c.fits) << '"' << c.name << '"';
 }
 
 TEST(CommandLine, FirstOfHelpAndVersionDecides) {
@@ -51,6 +89,105 @@ TEST(CommandLine, FirstOfHelpAndVersionDecides) {
   for (const Case& c : cases) {
     Arguments args(c.arguments);
     EXPECT_EQ(readCommandLine(&args.count, args.pointers.data()).action, c.action) << c.arguments.size();
+  }
+}
+
+// Names are any argument not an option, and any after --; they and -- are taken from
+// what the toolkit is given, the toolkit's options kept before or after them.
+TEST(CommandLine, NamesThePicturesAndLeavesTheToolkitItsOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* color;
+    const char* alpha;
+    const char* surplus;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{}, nullptr, nullptr, nullptr, {}},
+      {{"photo.bmp"}, "photo.bmp", nullptr, nullptr, {}},
+      {{"my photo.bmp", "its alpha.bmp"}, "my photo.bmp", "its alpha.bmp", nullptr, {}},
+      {{"-display", ":1", "photo.bmp", "-sync"}, "photo.bmp", nullptr, nullptr, {"-display", ":1", "-sync"}},
+      {{"/abs/c.bmp", "-iconic", "-geometry", "10x10", "a.bmp"}, "/abs/c.bmp", "a.bmp", nullptr, {}},
+      {{"c.bmp", "a.bmp", "third.bmp", "fourth.bmp"}, "c.bmp", "a.bmp", "third.bmp", {}},
+      {{"--info", "c.bmp", "--info"}, "c.bmp", nullptr, nullptr, {}},
+      {{"--", "-photo.bmp"}, "-photo.bmp", nullptr, nullptr, {}},
+      {{"-sync", "--", "-display", "--"}, "-display", "--", nullptr, {"-sync"}},
+      {{"-display"}, nullptr, nullptr, nullptr, {"-display"}},
+      {{"-unknown", "c.bmp"}, "c.bmp", nullptr, nullptr, {"-unknown"}},
+  };
+  for (const Case& c : cases) {
+    Arguments args(c.arguments);
+    CommandLine line = readCommandLine(&args.count, args.pointers.data());
+    std::string said = c.arguments.empty() ? "(none)" : c.arguments.front() + " ... " + c.arguments.back();
+    EXPECT_EQ(line.action, ProgramAction::run) << said;
+    EXPECT_STREQ(line.colorName, c.color) << said;
+    EXPECT_STREQ(line.alphaName, c.alpha) << said;
+    EXPECT_STREQ(line.surplusName, c.surplus) << said;
+    EXPECT_EQ(args.left(), c.left) << said;
+    EXPECT_EQ(args.pointers[static_cast<size_t>(args.count)], nullptr) << said;
+  }
+}
+
+TEST(CommandLine, InfoIsAskedForAnywhereButAfterTheNamesEnd) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool info;
+    ProgramAction action;
+  };
+  const Case cases[] = {
+      {{"--info"}, true, ProgramAction::run},
+      {{"photo.bmp", "-iconic", "--info"}, true, ProgramAction::run},
+      {{"--", "--info", "--help"}, false, ProgramAction::run},
+      {{"--info", "--help"}, true, ProgramAction::showHelp},
+      {{"-info", "--Info"}, false, ProgramAction::run},
+  };
+  for (const Case& c : cases) {
+    Arguments args(c.arguments);
+    CommandLine line = readCommandLine(&args.count, args.pointers.data());
+    EXPECT_EQ(line.showInfo, c.info) << c.arguments.back();
+    EXPECT_EQ(line.action, c.action) << c.arguments.back();
+  }
+}
+
+// The alpha picture beside a colour picture: the same rule as the standard pair.
+TEST(Pictures, AlphaNameHasAnABeforeTheExtension) {
+  struct Case {
+    const char* color;
+    const char* alpha;
+  };
+  const Case cases[] = {
+      {"1024.bmp", "1024a.bmp"},
+      {"photo.bmp", "photoa.bmp"},
+      {"my photo.BMP", "my photoa.BMP"},
+      {"/abs/dir.d/x.y.bmp", "/abs/dir.d/x.ya.bmp"},
+      {"photo", "photoa"},
+      {"dir.d/photo", "dir.d/photoa"},
+      {".bmp", ".bmpa"},
+      {"dir/.bmp", "dir/.bmpa"},
+      {"-photo.bmp", "-photoa.bmp"},
+      {"dir/", "dir/a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(alphaNameFor(c.color), c.alpha) << c.color;
+}
+
+TEST(Pictures, OnlyTheNamesGivenAreNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    PictureFiles files;
+  };
+  const Case cases[] = {
+      {{}, {"1024.bmp", "1024a.bmp", false, false}},
+      {{"-iconic"}, {"1024.bmp", "1024a.bmp", false, false}},
+      {{"dir/photo.bmp"}, {"dir/photo.bmp", "dir/photoa.bmp", true, false}},
+      {{"photo.bmp", "mask.bmp"}, {"photo.bmp", "mask.bmp", true, true}},
+  };
+  for (const Case& c : cases) {
+    Arguments args(c.arguments);
+    PictureFiles files = pictureFiles(readCommandLine(&args.count, args.pointers.data()));
+    EXPECT_EQ(files.color, c.files.color);
+    EXPECT_EQ(files.alpha, c.files.alpha);
+    EXPECT_EQ(files.colorNamed, c.files.colorNamed) << files.color;
+    EXPECT_EQ(files.alphaNamed, c.files.alphaNamed) << files.color;
   }
 }
 
@@ -154,29 +291,50 @@ TEST(Geometry, FormsAsX11ReadsThem) {
 
 TEST(Geometry, PlaceTakesWhatIsLeftOutFromTheStandardWindow) {
   const WindowPlace standard{100, 100, 640, 480};
+  const FrameExtents none{0, 0, 0, 0};
+  const FrameExtents openbox{1, 1, 21, 4};  // left, right, top, bottom
   struct Case {
     const char* text;
+    FrameExtents frame;
     WindowPlace place;
   };
   const Case cases[] = {
-      {"300x200+500+400", {500, 400, 300, 200}},
-      {"300x200", {100, 100, 300, 200}},
-      {"+7+8", {7, 8, 640, 480}},
-      // From the right and bottom edges of a 1280x1024 screen to the window's.
-      {"300x200-0-0", {980, 824, 300, 200}},
-      {"-10-20", {1280 - 640 - 10, 1024 - 480 - 20, 640, 480}},
+      // A frame's corner is given as it is, whatever its size.
+      {"300x200+500+400", openbox, {500, 400, 300, 200}},
+      {"300x200", openbox, {100, 100, 300, 200}},
+      {"+7+8", none, {7, 8, 640, 480}},
+      // From the right and bottom edges of a 1280x1024 screen to the frame's.
+      {"300x200-0-0", none, {980, 824, 300, 200}},
+      {"300x200-0-0", openbox, {1280 - 302, 1024 - 225, 300, 200}},
+      {"-10-20", openbox, {1280 - 642 - 10, 1024 - 505 - 20, 640, 480}},
+      {"300x200-5+6", openbox, {1280 - 302 - 5, 6, 300, 200}},
+      {"300x200+5-6", openbox, {5, 1024 - 225 - 6, 300, 200}},
   };
   for (const Case& c : cases) {
     GeometryOption geometry;
     ASSERT_EQ(parseGeometry(c.text, &geometry), GeometryRead::read) << c.text;
-    WindowPlace place = windowPlace(geometry, standard, 1280, 1024);
+    WindowPlace place = windowPlace(geometry, standard, 1280, 1024, c.frame);
     EXPECT_EQ(place.x, c.place.x) << c.text;
     EXPECT_EQ(place.y, c.place.y) << c.text;
     EXPECT_EQ(place.width, c.place.width) << c.text;
     EXPECT_EQ(place.height, c.place.height) << c.text;
   }
-  WindowPlace unchanged = windowPlace(GeometryOption{}, standard, 1280, 1024);
+  WindowPlace unchanged = windowPlace(GeometryOption{}, standard, 1280, 1024, openbox);
   EXPECT_EQ(unchanged.x + unchanged.y + unchanged.width + unchanged.height, 100 + 100 + 640 + 480);
+}
+
+TEST(Geometry, OnlyAPositionFromTheFarEdgesNeedsTheFrame) {
+  struct Case {
+    const char* text;
+    bool needs;
+  };
+  const Case cases[] = {
+      {"300x200", false}, {"+1+2", false}, {"-1+2", true}, {"+1-2", true}, {"300x200-0-0", true}};
+  for (const Case& c : cases) {
+    GeometryOption geometry;
+    ASSERT_EQ(parseGeometry(c.text, &geometry), GeometryRead::read) << c.text;
+    EXPECT_EQ(countsFromTheFar(geometry), c.needs) << c.text;
+  }
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ from xsession import EMULATOR  # noqa: E402
 
 PROGRAM = os.environ.get("TUMBLE_PROGRAM", "tumble")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
-USAGE_LINES = ("Usage: tumble", "F11", "Esc", "1024.bmp", "1024a.bmp", "-display", "-iconic", "-geometry",
-               "W and H from 1 to 32767", "X and Y from 0 to 32767", "Once installed, the sample pictures are in /")
+USAGE_LINES = ("Usage: tumble [options] [COLOUR.bmp [ALPHA.bmp]]", "photoa.bmp", "--info", "tumble -- -photo.bmp",
+               "F11", "Esc", "1024.bmp", "1024a.bmp", "-display", "-iconic", "-geometry",
+               "W and H from 1 to 32767", "X and Y from 0 to 32767", "so -0-0 is the corner",
+               "Once installed, the sample pictures are in /")
 
 
 def run(*arguments):
@@ -41,7 +43,8 @@ class CommandLineTest(unittest.TestCase):
             (["--version"], "version"),
             # Beside toolkit options and unknown arguments, before or after them.
             (["-display", ":99", "--help"], "usage"),
-            (["-iconic", "--version", "whatever"], "version"),
+            (["-iconic", "--version", "whatever.bmp"], "version"),
+            (["photo.bmp", "--info", "--help"], "usage"),
             (["--version", "--help"], "version"),
             (["-h", "--version"], "usage"),
         ]

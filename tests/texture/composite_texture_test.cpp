@@ -289,6 +289,96 @@ TEST(ComposesScaled, MatchesTheAreaMeanOfThePairedPicture) {
   }
 }
 
+// What a build tells of its pictures, as --info prints it: each picture's own size and
+// format, whether the texture is smaller (both then averaged down), the texture's size.
+TEST(BuildFacts, TellEachPictureAsStoredAndWhetherAveragedDown) {
+  auto rle8 = [] {
+    BmpLayout layout = bmpLayout(40, 4, 2, 8, kRle8);
+    layout.palette = {0x000000, 0xFF0000};
+    layout.pixels = {4, 1, 0, 0, 4, 1, 0, 1};  // two rows of 4 index-1 pixels, then the end
+    return buildBmp(layout);
+  };
+  auto bitfields16 = [] {
+    BmpLayout layout = bmpLayout(40, 4, 2, 16, kBitfields);
+    layout.masks = {0xF800, 0x07E0, 0x001F};
+    layout.pixels = packRows(4, 2, 16, std::vector<uint32_t>(8, 0xF800));
+    return buildBmp(layout);
+  };
+  auto bgr24 = [](int width, int height) {
+    return buildBmp([&] {
+      BmpLayout layout = bmpLayout(40, width, height, 24);
+      layout.pixels =
+          packRows(width, height, 24, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0x808080));
+      return layout;
+    }());
+  };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> color;
+    std::optional<std::vector<unsigned char>> alpha;
+    int maxSize;
+    PictureFacts colorFacts, alphaFacts;
+    int textureWidth, textureHeight;
+  };
+  const Case cases[] = {
+      {"as they are",
+       bgr24(4, 2),
+       bgr24(3, 3),
+       8,
+       {true, 4, 2, 24, "uncompressed", false},
+       {true, 3, 3, 24, "uncompressed", false},
+       4,
+       2},
+      {"averaged down, both",
+       bgr24(4, 2),
+       bgr24(4, 2),
+       2,
+       {true, 4, 2, 24, "uncompressed", true},
+       {true, 4, 2, 24, "uncompressed", true},
+       2,
+       1},
+      {"no alpha picture", rle8(), std::nullopt, 8, {true, 4, 2, 8, "run-length", false}, {}, 4, 2},
+      {"bit fields over run-length",
+       bitfields16(),
+       rle8(),
+       8,
+       {true, 4, 2, 16, "bit fields", false},
+       {true, 4, 2, 8, "run-length", false},
+       4,
+       2},
+  };
+  std::string alphaPath = testing::TempDir() + "tumble_facts_alpha.bmp";
+  std::string colorPath;
+  for (const Case& c : cases) {
+    colorPath = writeTempFile("facts.bmp", c.color);
+    std::remove(alphaPath.c_str());
+    if (c.alpha) {
+      EXPECT_EQ(writeTempFile("facts_alpha.bmp", *c.alpha), alphaPath);
+    }
+    Assembled texture;
+    TextureBuild build;
+    build.start(colorPath.c_str(), alphaPath.c_str(), TextureLimits{c.maxSize, false}, texture);
+    while (build.step()) {
+    }
+    ASSERT_TRUE(build.built()) << c.name;
+    const BuildFacts& facts = build.facts();
+    for (auto [seen, expected] :
+         {std::pair{&facts.color, &c.colorFacts}, std::pair{&facts.alpha, &c.alphaFacts}}) {
+      EXPECT_EQ(seen->read, expected->read) << c.name;
+      EXPECT_EQ(seen->width, expected->width) << c.name;
+      EXPECT_EQ(seen->height, expected->height) << c.name;
+      EXPECT_EQ(seen->bitCount, expected->bitCount) << c.name;
+      EXPECT_STREQ(seen->coding, expected->coding) << c.name;
+      EXPECT_EQ(seen->averagedDown, expected->averagedDown) << c.name;
+      EXPECT_GE(seen->readMs, 0.0) << c.name;
+    }
+    EXPECT_EQ(facts.textureWidth, c.textureWidth) << c.name;
+    EXPECT_EQ(facts.textureHeight, c.textureHeight) << c.name;
+  }
+  std::remove(colorPath.c_str());
+  std::remove(alphaPath.c_str());
+}
+
 TEST(LoadBitmapFile, NullNameGivesNullSilently) {
   FileRead read = loadBitmapFileCapturingStderr(nullptr);
   EXPECT_EQ(read.image, nullptr);

@@ -168,6 +168,39 @@ describe('the picture at pinned times', () => {
   }
 });
 
+// ?info: the program's --info in the status line, the samples' facts, and again for a drop.
+describe('the page with ?info', () => {
+  let page;
+  before(async () => { page = await openPage(`${pageUrl()}?info`); });
+  after(async () => { await page.close(); });
+  const statusText = 'document.getElementById("status").textContent';
+
+  test('shows the GL, the screen, the texture and each picture in its line', async () => {
+    await waitUntil(page, `${statusText}.includes('alpha:')`);
+    const parts = (await watch(page, statusText)).split(' · ');
+    const screen = await watch(page, '`${screen.width}x${screen.height}`');
+    assert.deepEqual(parts.map((part) => part.split(':')[0]),
+      ['GL renderer', 'GL version', 'GL vendor', 'screen', 'texture', 'colour', 'alpha'], parts.join('\n'));
+    assert.match(parts[1], /^GL version: (OpenGL|WebGL) /);
+    assert.equal(parts[3], `screen: ${screen}`);
+    assert.match(parts[5], /^colour: 1024\.bmp: 1024x1024, 24-bit uncompressed, (as it is|averaged down), read in \d+\.\d ms$/);
+    assert.match(parts[6], /^alpha: 1024a\.bmp: 1024x1024, \d+-bit \w[\w ]*, (as it is|averaged down), read in \d+\.\d ms$/);
+  });
+
+  test('a dropped picture is told anew', async () => {
+    const file = uniformBmp24(64, 48, [10, 200, 30]);
+    await watch(page, `(() => {
+      const bytes = Uint8Array.from(atob('${file.toString('base64')}'), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'mine.bmp', { type: 'image/bmp' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      return true;
+    })()`);
+    await waitUntil(page, `${statusText}.includes('colour: 1024.bmp: 64x48')`);
+    assert.match(await watch(page, statusText), /texture: 64x48|texture: 64x32/);
+  });
+});
+
 describe('the page', () => {
   let page;
   before(async () => { page = await openPage(pageUrl()); });

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "texture/file_reader.h"
@@ -37,6 +38,13 @@ bool fileOpensForReading(const char* fileName) {
   if (fd < 0) return false;
   close(fd);
   return true;
+}
+
+const char* whyFileDoesNotOpen(const char* fileName) {
+  int fd = openNonBlocking(fileName);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return nullptr;
 }
 
 FileReader* openFileReader(const char* fileName, const char** reason) {

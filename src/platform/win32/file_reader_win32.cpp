@@ -47,6 +47,23 @@ bool fileOpensForReading(const char* fileName) {
   return true;
 }
 
+const char* whyFileDoesNotOpen(const char* fileName) {
+  HANDLE handle = openForReading(fileName);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+      return "Permission denied";
+    default:
+      return "cannot open file";
+  }
+}
+
 FileReader* openFileReader(const char* fileName, const char** reason) {
   HANDLE handle = openForReading(fileName);
   if (handle == INVALID_HANDLE_VALUE) {
