@@ -1,17 +1,22 @@
 """The real tumble.exe under Wine, on a private Xvfb with no window manager: --help and
 --version answered on stdout; full screen from 0,0 at start, F11 round trips that
 restore the frame Windows reports exactly, the picture on the screen, and Esc ending it
-with status 0 and nothing printed, though Wine hands it a DISPLAY. Then the same at
+with status 0 and nothing printed, though Wine hands it a DISPLAY; pictures named in any
+script shown, with the manifest and without. Then the same at
 twice the usual DPI: full screen still covers the whole screen and the window is 640x480
 of the screen's own pixels."""
 
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
+sys.path.insert(0, os.path.dirname(__file__))
+from pe_resources import PeFile  # noqa: E402
 from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, near, steady, wait_for  # noqa: E402
 
 WINDOW_RECT = os.environ.get("TUMBLE_WINDOW_RECT", "window_rect.exe")
@@ -212,6 +217,36 @@ class WineProgramTest(WineSession):
             self.expect_full_screen(window)
         self.x.key(window, "Escape")
         self.expect_silent_exit()
+
+    def test_pictures_named_in_any_script(self):
+        """The sample pair renamed in Cyrillic, Japanese and beyond the Basic Multilingual
+        Plane, named on the command line in a folder without 1024.bmp: the picture shows
+        and --info has read both. Then the same with the manifest hidden from Windows, whose
+        ANSI code page (1252 here) then holds none of those letters."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        names = {"1024.bmp": "фото 写真.bmp", "1024a.bmp": "\U0001F30Da.bmp"}
+        for sample, name in names.items():
+            shutil.copyfile(os.path.join(SAMPLES, sample), os.path.join(folder.name, name))
+        # The X window's class is the .exe's name, which the search looks for.
+        unmanifested = os.path.join(folder.name, "without manifest", "tumble.exe")
+        os.mkdir(os.path.dirname(unmanifested))
+        with open(PROGRAM, "rb") as source, open(unmanifested, "wb") as copy:
+            copy.write(PeFile(source.read()).without_manifest())
+        for program in (PROGRAM, unmanifested):
+            with self.subTest(program=program):
+                self.start("--info", *names.values(), program=program, cwd=folder.name)
+                window = self.find_window()
+                self.assertIsNotNone(window, "the program's window never appeared")
+                self.expect_full_screen(window)
+                self.expect_picture(FULL_SCREEN)
+                self.x.key(window, "Escape")
+                out, err = self.expect_exit()
+                self.assertEqual(err, "")
+                for role, name in zip(("colour:", "alpha:"), names.values()):
+                    read = re.compile(re.escape(role) + r" +" + re.escape(name) + r": \d+x\d+, ")
+                    self.assertTrue(any(read.match(line) for line in out.splitlines()),
+                                    f"{role} {name} not read: {out!r}")
 
 
 class RaisedDpiTest(WineSession):
