@@ -10,8 +10,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync,
   truncateSync, unlinkSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, parse } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -44,7 +43,7 @@ const serveScript = join(base, 'serve.mjs');
 copyFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../scripts/web/serve.mjs'), serveScript);
 const reachableByAll = (path) => {
   for (let dir = path; ; dir = dirname(dir)) {
-    if ((statSync(dir).mode & 0o005) !== 0o005) return false;
+    if (!(statSync(dir).mode & 0o001)) return false;
     if (dir === parse(dir).root) return true;
   }
 };
@@ -129,7 +128,7 @@ describe('hostile requests, each followed by the page', () => {
     rmSync(base, { recursive: true, force: true });
   });
 
-  const replace = (name, make) => () => {
+  const putInPlace = (name, make) => () => {
     unlinkSync(join(folder, name));
     return make(join(folder, name));
   };
@@ -149,13 +148,13 @@ describe('hostile requests, each followed by the page', () => {
       before: () => unlinkSync(join(folder, 'tumble.wasm')) },
     { what: 'a file too big to say its size exactly (2^63-1 bytes, sparse)', target: '/tumble.png', status: 500, fdsBack: true,
       skip: !hugeFiles && 'no file system here takes a file that big',
-      before: replace('tumble.png', (path) => spawnSync('truncate', ['-s', hugeBytes, path])) },
+      before: putInPlace('tumble.png', (path) => spawnSync('truncate', ['-s', hugeBytes, path])) },
     { what: 'the same by HEAD', target: '/tumble.png', method: 'HEAD', status: 500, fdsBack: true,
       skip: !hugeFiles && 'no file system here takes a file that big' },
     { what: 'a FIFO in a file\'s place, asked for by four at once', target: '/tumble.png', status: 404, times: 4,
-      before: replace('tumble.png', (path) => assert.equal(spawnSync('mkfifo', [path]).status, 0)) },
+      before: putInPlace('tumble.png', (path) => assert.equal(spawnSync('mkfifo', [path]).status, 0)) },
     { what: 'a socket in a file\'s place', target: '/tumble.png', status: 404,
-      before: replace('tumble.png', (path) => new Promise((done) => { socketFile = createServer().listen(path, done); })) },
+      before: putInPlace('tumble.png', (path) => new Promise((done) => { socketFile = createServer().listen(path, done); })) },
     { what: 'a file the server may not read', target: '/tumble.data', status: 500,
       skip: !unreadableTried && 'the server runs as root, who reads any file',
       before: () => chmodSync(join(folder, 'tumble.data'), 0o000) },
@@ -252,10 +251,14 @@ describe('hostile requests, each followed by the page', () => {
     test(`${count} requests pipelined on one connection hold little, the page comes meanwhile, and all is freed after`, async () => {
       const pid = server.process.pid;
       const idleMiB = residentMiB(pid);
+      // Once the first answer begins the server has taken the requests in; the client
+      // then reads no more.
       const flood = connect(server.port, '127.0.0.1');
       flood.on('error', () => {});
-      flood.pause();
-      await new Promise((done) => flood.write('GET /tumble.data HTTP/1.1\r\nHost: a\r\n\r\n'.repeat(count), done));
+      await new Promise((done) => {
+        flood.once('data', () => done(flood.pause()));
+        flood.write('GET /tumble.data HTTP/1.1\r\nHost: a\r\n\r\n'.repeat(count));
+      });
       assert.deepEqual(await get(server.port, '/'), { status: 200, bodyBytes: page.length });
       // The flood's socket and one file, the page's socket not yet closed, and slack.
       assert.ok(openFds(pid) <= idleFds + 8, `${openFds(pid)} descriptors held, ${idleFds} when idle`);
@@ -313,27 +316,34 @@ describe('timeouts', () => {
     assert.deepEqual(await get(port, '/'), { status: 200, bodyBytes: page.length });
   });
 
-  test('a client that asks for a large file and takes nothing is dropped, its answer unsent', async () => {
-    // A client that reads nothing cannot see itself dropped: the server's side of the
-    // connection tells, let go after 10 s. What the system took before the client
-    // stopped does not count.
+  test('a client that asks for a large file and takes nothing is dropped at the idle time, not twice it', async () => {
+    // An idle time long enough that once it and twice it stay apart under load; what
+    // the system took before the client stopped does not count. A client that reads
+    // nothing cannot see itself dropped: the server's side of the connection tells.
+    const idleMs = 3000;
+    const idleServer = await serveFolder(idleFolder, { timeouts: { headersMs: 300, idleMs }, files: ['index.html', 'large.data'] });
+    const idlePort = idleServer.address().port;
     let client;
     const keptMs = await new Promise((done) => {
-      const giveUp = setTimeout(() => done(Infinity), 10000);
-      server.once('connection', (socket) => {
+      const giveUp = setTimeout(() => done(Infinity), 4 * idleMs);
+      idleServer.once('connection', (socket) => {
         const opened = Date.now();
         socket.once('close', () => {
           clearTimeout(giveUp);
           done(Date.now() - opened);
         });
       });
-      client = connect(port, '127.0.0.1');
+      client = connect(idlePort, '127.0.0.1');
       client.on('error', () => {});
       client.pause();
       client.write('GET /large.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
     });
     client.destroy();
-    assert.ok(keptMs < 4000, `kept ${keptMs} ms`);
-    assert.deepEqual(await get(port, '/'), { status: 200, bodyBytes: page.length });
+    try {
+      assert.ok(keptMs < idleMs * 5 / 3, `kept ${keptMs} ms, the idle time ${idleMs} ms`);
+      assert.deepEqual(await get(idlePort, '/'), { status: 200, bodyBytes: page.length });
+    } finally {
+      idleServer.close();
+    }
   });
 });
