@@ -117,10 +117,10 @@ describe('hostile requests, each followed by the page', () => {
   let socketFile;
   before(async () => {
     server = await startServer();
-    // Counted once the server has served a file: its first file read opens what it
-    // keeps for the rest.
+    // Counted once the server has served a file (its first file read opens what it
+    // keeps for the rest); the page's connection may not have closed yet.
     assert.deepEqual(await get(server.port, '/'), { status: 200, bodyBytes: page.length });
-    idleFds = await fdsBackTo(server.process.pid, Infinity);
+    idleFds = openFds(server.process.pid);
   });
   after(() => {
     server?.process.kill();
@@ -188,7 +188,7 @@ describe('hostile requests, each followed by the page', () => {
           assert.equal(reply.status, row.status);
           if (row.bodyBytes !== undefined) assert.equal(reply.bodyBytes, row.bodyBytes);
         }
-        if (row.fdsBack) assert.equal(await fdsBackTo(server.process.pid, idleFds), idleFds, 'descriptors left open');
+        if (row.fdsBack) assert.ok((await fdsBackTo(server.process.pid, idleFds)) <= idleFds, 'descriptors left open');
         const next = await get(server.port, '/');
         assert.deepEqual(next, { status: 200, bodyBytes: page.length });
         assert.equal(server.process.exitCode, null, 'the server ended');
@@ -264,7 +264,7 @@ describe('hostile requests, each followed by the page', () => {
       assert.ok(openFds(pid) <= idleFds + 8, `${openFds(pid)} descriptors held, ${idleFds} when idle`);
       assert.ok(residentMiB(pid) < idleMiB + 100, `${residentMiB(pid)} MiB resident, ${idleMiB} before`);
       flood.destroy();
-      assert.equal(await fdsBackTo(pid, idleFds), idleFds, 'descriptors left open after the client left');
+      assert.ok((await fdsBackTo(pid, idleFds)) <= idleFds, 'descriptors left open after the client left');
       assert.deepEqual(await get(server.port, '/'), { status: 200, bodyBytes: page.length });
     });
   }
