@@ -13,6 +13,7 @@
 #include "texture/byte_source.h"
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
+#include "texture/read_failure.h"
 #include "texture/rle_rows.h"
 #include "texture/uncompressed_rows.h"
 
@@ -29,6 +30,7 @@ struct BmpReading::State {
   BmpFormat format;
   SrgbConversion* profile = nullptr;
   std::unique_ptr<RowReader> reader;
+  const char* notice = nullptr;  // what the user is told of a picture that goes on
 
   // The headers, then rows.begin, then the reader of the rows; the reason for refusing, or null.
   const char* startRows(PictureRows& rows);
@@ -48,7 +50,12 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
     return "file too short for its pixel data";
   }
   // A profile applies to an indexed picture's palette, else to each row.
-  state.profile = openProfile(source, format);
+  const char* why = openProfile(source, format, &state.profile);
+  if (why == kProfileTooLarge) {
+    state.notice = why;
+  } else if (why) {
+    return why;
+  }
   if (state.profile && format.bitCount <= 8) {
     convertPalette(state.profile, format.palette);
     closeSrgbConversion(state.profile);
@@ -63,11 +70,11 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
   if (rle) {
     RleRows* reader = new (std::nothrow) RleRows(source, format, state.profile, rows);
     state.reader.reset(reader);
-    return reader ? reader->start() : "out of memory";
+    return reader ? reader->start() : kOutOfMemory;
   }
   UncompressedRows* reader = new (std::nothrow) UncompressedRows(source, format, state.profile, rows);
   state.reader.reset(reader);
-  return reader ? reader->start() : "out of memory";
+  return reader ? reader->start() : kOutOfMemory;
 }
 
 namespace {
@@ -131,7 +138,10 @@ bool BmpReading::startFile(const char* fileName, PictureRows& rows) {
     state_->source.reset(new FileSource(state_->file));
     reason = state_->startRows(rows);
   }
-  if (!reason) return true;
+  if (!reason) {
+    if (state_->notice) printLine(state_->fileName, state_->notice);
+    return true;
+  }
   printLine(state_->fileName, reason);
   state_.reset();
   return false;

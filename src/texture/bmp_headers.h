@@ -54,9 +54,12 @@ uint64_t rowStride(const BmpFormat& format);
 // Bytes of a row that hold pixels, without the padding.
 uint64_t rowPayload(const BmpFormat& format);
 
-// The embedded profile's conversion to sRGB, or null where there is none to apply: no
-// profile, one not all in the file or too large, or unusable.
-SrgbConversion* openProfile(ByteSource& source, const BmpFormat& format);
+// The embedded profile's conversion to sRGB into *conversion, null where there is none
+// to apply: no profile, one not all in the file, too large, or unusable. Returns null,
+// or kProfileTooLarge (the picture goes on, its colours as stored, and the user is
+// told), or the reason to refuse the picture: the profile could not be read, or no
+// memory for it.
+const char* openProfile(ByteSource& source, const BmpFormat& format, SrgbConversion** conversion);
 
 // An indexed picture's profile applies to its palette entries, once.
 void convertPalette(SrgbConversion* conversion, unsigned char* palette);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "texture/pixel_convert.h"
+#include "texture/read_failure.h"
 
 UncompressedRows::UncompressedRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile,
                                    PictureRows& rows)
@@ -47,7 +48,7 @@ bool UncompressedRows::step() {
   const unsigned char* piece = source_.piece(format_.pixelOffset + first * stride_, bytes, buffer_.get());
   if (!piece) {
     // What was read stays; the rest is black, and said to be unread.
-    ioError_ = "cannot read file";
+    ioError_ = kCannotReadFile;
     for (; nextRow_ < height; nextRow_++) rows_.blackRow(static_cast<int>(nextRow_));
     return false;
   }
