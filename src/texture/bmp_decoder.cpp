@@ -79,9 +79,6 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
 
 namespace {
 
-void printLine(const std::string& fileName, const char* reason) {
-  std::fprintf(stderr, "tumble: %s: %s\n", fileName.c_str(), reason);
-}
 
 // The whole picture in one block, each row written where it belongs.
 class WholePicture : public PictureRows {
@@ -102,14 +99,14 @@ class WholePicture : public PictureRows {
         !multiplySize(rowBytes_, static_cast<uint64_t>(shape.height), &bytes))
       return "picture too large for this system";
     image_ = static_cast<RgbImage*>(std::malloc(sizeof(RgbImage)));
-    if (!image_) return "out of memory";
+    if (!image_) return kOutOfMemory;
     // Zeroed memory is asked of the allocator as such, so that rows never painted (of
     // a huge RLE picture, say) cost no time and, mostly, no memory.
     zeroed_ = shape.mayLeaveBlack;
     image_->width = shape.width;
     image_->height = shape.height;
     image_->data = static_cast<unsigned char*>(zeroed_ ? std::calloc(bytes, 1) : std::malloc(bytes));
-    return image_->data ? nullptr : "out of memory";
+    return image_->data ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int y) override { return image_->data + static_cast<size_t>(y) * rowBytes_; }
   void rowDone(int) override {}
@@ -126,6 +123,10 @@ class WholePicture : public PictureRows {
 
 }  // namespace
 
+void printReadFailure(const char* fileName, const char* reason) {
+  std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
+}
+
 BmpReading::BmpReading() = default;
 BmpReading::~BmpReading() = default;
 
@@ -139,10 +140,10 @@ bool BmpReading::startFile(const char* fileName, PictureRows& rows) {
     reason = state_->startRows(rows);
   }
   if (!reason) {
-    if (state_->notice) printLine(state_->fileName, state_->notice);
+    if (state_->notice) printReadFailure(state_->fileName.c_str(), state_->notice);
     return true;
   }
-  printLine(state_->fileName, reason);
+  printReadFailure(state_->fileName.c_str(), reason);
   state_.reset();
   return false;
 }
@@ -160,25 +161,37 @@ bool BmpReading::step() {
   if (!state_ || !state_->reader) return false;
   if (state_->reader->step()) return true;
   const char* error = state_->reader->ioError();
-  if (error && !state_->fileName.empty()) printLine(state_->fileName, error);
+  if (error && !state_->fileName.empty()) printReadFailure(state_->fileName.c_str(), error);
   state_.reset();
   return false;
 }
 
 bool decodeBmpRows(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason) {
-  BmpReading reading;
-  if (!reading.startMemory(bytes, size, rows, reason)) return false;
-  while (reading.step()) {
+  bool read = false;
+  if (ranOutOfMemory([&] {
+        BmpReading reading;
+        if (!reading.startMemory(bytes, size, rows, reason)) return;
+        while (reading.step()) {
+        }
+        read = true;
+      })) {
+    if (reason) *reason = kOutOfMemory;
   }
-  return true;
+  return read;
 }
 
 bool readBmpFileRows(const char* fileName, PictureRows& rows) {
-  BmpReading reading;
-  if (!reading.startFile(fileName, rows)) return false;
-  while (reading.step()) {
+  bool read = false;
+  if (ranOutOfMemory([&] {
+        BmpReading reading;
+        if (!reading.startFile(fileName, rows)) return;
+        while (reading.step()) {
+        }
+        read = true;
+      })) {
+    printReadFailure(fileName, kOutOfMemory);
   }
-  return true;
+  return read;
 }
 
 RgbImage* decodeBmp(const unsigned char* bytes, size_t size, const char** reason, uint64_t maxPixels) {

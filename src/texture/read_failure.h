@@ -9,6 +9,9 @@
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr const char* kCannotReadFile = "cannot read file";
 
+// The one line a picture that fails gives: "tumble: <fileName>: <reason>" on stderr.
+void printReadFailure(const char* fileName, const char* reason);
+
 // Runs work(); true if it ran out of memory (std::bad_alloc, from new or a container
 // anywhere beneath), which then ends there and goes no further.
 template <typename Work>

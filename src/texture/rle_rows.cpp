@@ -20,10 +20,10 @@ RleRows::RleRows(ByteSource& source, const BmpFormat& format, SrgbConversion* pr
 const char* RleRows::start() {
   if (source_.needsBuffer()) {
     buffer_.reset(new (std::nothrow) unsigned char[kPieceBytes]);
-    if (!buffer_) return "out of memory";
+    if (!buffer_) return kOutOfMemory;
   }
   stream_.reset(new (std::nothrow) StreamBytes(source_, format_.pixelOffset, buffer_.get()));
-  return stream_ ? nullptr : "out of memory";
+  return stream_ ? nullptr : kOutOfMemory;
 }
 
 bool RleRows::step() {

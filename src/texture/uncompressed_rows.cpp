@@ -18,7 +18,7 @@ const char* UncompressedRows::start() {
   if (source_.needsBuffer()) {
     // At most a piece, or one row of at most 32768 pixels of 4 bytes.
     buffer_.reset(new (std::nothrow) unsigned char[rowsPerPiece_ * stride_]);
-    if (!buffer_) return "out of memory";
+    if (!buffer_) return kOutOfMemory;
   }
   // An 8-bit picture with at least as many pixels as its table of index pairs has
   // bytes goes through that table: there it pays many times over.
