@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint64_t kFileHeaderSize = 14;
 constexpr uint64_t kMaxInfoHeaderSize = 124;
-constexpr int64_t kMaxSide = 32768;
 
 // The first bytes of the file: both headers and any masks after them.
 struct Head {
