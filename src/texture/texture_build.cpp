@@ -312,7 +312,9 @@ void TextureBuild::start(const char* colorFile, const char* alphaFile, const Tex
                  parts_->alphaReading.startFile(alphaFile, parts_->alpha);
     parts_->reading = colorFile;
     if (!alpha) parts_->composer.dropAlpha();
-    parts_->started = parts_->composer.startColor(parts_->color.storedBgr());
+    // No scratch for the scaling: out of memory, as anywhere else on the way.
+    if (!parts_->composer.startColor(parts_->color.storedBgr())) throw std::bad_alloc();
+    parts_->started = true;
   });
 }
 
