@@ -223,7 +223,7 @@ const char* openProfile(ByteSource& source, const BmpFormat& format, SrgbConvers
   if (size == 0 || format.profileOffset > source.size() || size > source.size() - format.profileOffset)
     return nullptr;
   // Refused before a byte of it is read, or any memory taken for it.
-  if (size > kMaxProfileBytes) return kProfileTooLarge;
+  if (size > kMaxProfileBytes) return kAppliesColorProfiles ? kProfileTooLarge : nullptr;
   unsigned char* profile = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
   if (!profile) return kOutOfMemory;
   const char* why = nullptr;
