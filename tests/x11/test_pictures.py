@@ -166,5 +166,14 @@ class PicturesTest(SessionTestCase):
         self.assertEqual(lines, ["tumble: 1024.bmp: cannot read file"])
 
 
+    # No thread for the reading (the process at its limit): the window still comes and
+    # answers Esc, the squares stay white, and one line says why.
+    @unittest.skipUnless(SLOW_READS, "TUMBLE_SLOW_READS names no shim")
+    def test_no_thread_for_the_reading_gives_white_squares_and_one_line(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        seen = self.run_and_look((WHITE, GREY), env=slowed(TUMBLE_NO_STD_THREADS=1))
+        self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: cannot start a thread to read it"]))
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
