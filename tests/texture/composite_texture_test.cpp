@@ -361,20 +361,28 @@ TEST(LoadBitmapFile, GoodFileLoads) {
   freeRgbImage(read.image);
 }
 
-// An 8x8 V5 picture whose embedded profile is a valid sRGB profile padded with zeros
-// to profileBytes: near the largest admitted, and far past it, where LittleCMS once ran
-// short of memory in a block it did not check.
+// A profile that swaps the red and green primaries, so that where it is applied a
+// stored 0x00FF00 shows as 0xFF0000.
+const IccRgb kSwappedRedGreen = {
+    {{kSrgbColorants.colorants[1][0], kSrgbColorants.colorants[1][1], kSrgbColorants.colorants[1][2]},
+     {kSrgbColorants.colorants[0][0], kSrgbColorants.colorants[0][1], kSrgbColorants.colorants[0][2]},
+     {kSrgbColorants.colorants[2][0], kSrgbColorants.colorants[2][1], kSrgbColorants.colorants[2][2]}},
+    2.2};
+
+// An 8x8 V5 picture, stored green, whose embedded profile is a valid one padded with
+// zeros to profileBytes: near the largest admitted, and far past it, where LittleCMS
+// once ran short of memory in a block it did not check.
 std::string paddedProfilePicture(size_t profileBytes) {
   BmpLayout layout = bmpLayout(124, 8, 8, 24);
   layout.colorSpaceType = kProfileEmbedded;
-  layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0x804020));
-  layout.profile = buildIccProfile(kSrgbColorants);
+  layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0x00FF00));
+  layout.profile = buildIccProfile(kSwappedRedGreen);
   layout.profile.resize(profileBytes, 0);
   return writeTempFile("padded_profile_" + std::to_string(profileBytes) + ".bmp", buildBmp(layout));
 }
 
-TEST(PaddedProfile, AsColourAndAsAlphaIsUsedWhereItFitsAndSaidToBeTooLargeBeyond) {
-  std::string plain = writeTempFile("padded_profile_plain.bmp", [] {
+TEST(PaddedProfile, AsColourAndAsAlphaIsAppliedWhereItFitsAndSaidToBeTooLargeBeyond) {
+  std::string white = writeTempFile("padded_profile_plain.bmp", [] {
     BmpLayout layout = bmpLayout(40, 8, 8, 24);
     layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0xFFFFFF));
     return buildBmp(layout);
@@ -382,13 +390,15 @@ TEST(PaddedProfile, AsColourAndAsAlphaIsUsedWhereItFitsAndSaidToBeTooLargeBeyond
   for (size_t bytes : {kMaxProfileBytes - 1, kMaxProfileBytes, kMaxProfileBytes + 1, size_t{1962227}, size_t{1962300},
                        size_t{1962320}, size_t{2080417}, size_t{2080424}, size_t{2080456}, kColorProfileHeapLimit}) {
     std::string padded = paddedProfilePicture(bytes);
-    std::string expected =
-        bytes > kMaxProfileBytes && kAppliesColorProfiles ? "tumble: " + padded + ": colour profile too large, colours shown as stored\n" : "";
+    bool applied = kAppliesColorProfiles && bytes <= kMaxProfileBytes;
+    std::string expected = kAppliesColorProfiles && bytes > kMaxProfileBytes
+                               ? "tumble: " + padded + ": colour profile too large, colours shown as stored\n"
+                               : "";
     for (bool asColour : {true, false}) {
       Assembled texture;
       TextureBuild build;
       testing::internal::CaptureStderr();
-      build.start(asColour ? padded.c_str() : plain.c_str(), asColour ? plain.c_str() : padded.c_str(),
+      build.start(asColour ? padded.c_str() : white.c_str(), asColour ? white.c_str() : padded.c_str(),
                   TextureLimits{64, false}, texture);
       while (build.step()) {
       }
@@ -398,10 +408,10 @@ TEST(PaddedProfile, AsColourAndAsAlphaIsUsedWhereItFitsAndSaidToBeTooLargeBeyond
       EXPECT_TRUE(build.built()) << what;
       EXPECT_EQ(printed, expected) << what;
       ASSERT_EQ(texture.rgba_.size(), 64u) << what;
-      // Its sRGB profile, applied or not, leaves the colour near what is stored.
+      // As colour its red shows; as alpha its red is the opacity.
       uint32_t pixel = texture.rgba_[0];
-      int stored = asColour ? static_cast<int>(pixel >> 24) : static_cast<int>(pixel & 0xFF);
-      EXPECT_NEAR(stored, 0x80, 2) << what;
+      int red = asColour ? static_cast<int>(pixel >> 24) : static_cast<int>(pixel & 0xFF);
+      EXPECT_EQ(red, applied ? 255 : 0) << what;
     }
   }
 }
