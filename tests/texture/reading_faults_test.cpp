@@ -120,28 +120,19 @@ Outcome build(const Pair& pair) {
   return outcome;
 }
 
-// width x height of 8-bit indices as RLE8, every row painted: runs of a few pixels,
-// each a value of its own, so that a stream read from the wrong place shows.
-std::vector<unsigned char> rle8Rows(int width, int height) {
-  std::vector<unsigned char> stream;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width;) {
-      int run = 1 + (x + y) % 7;
-      if (run > width - x) run = width - x;
-      stream.push_back(static_cast<unsigned char>(run));
-      stream.push_back(static_cast<unsigned char>((x * 3 + y * 5) & 255));
-      x += run;
-    }
-    stream.push_back(0), stream.push_back(0);
-  }
-  stream.push_back(0), stream.push_back(1);
-  return stream;
-}
-
-BmpLayout greyRle8(int width, int height) {
+// width x height of RLE8 (width even), each row one absolute run and an end of line,
+// indices 3 and up: read from one byte too far on, the stream still paints a row for
+// every end of line it meets, each row a run of one colour, and ends only after the
+// last row.
+BmpLayout absoluteRle8(int width, int height) {
   BmpLayout layout = bmpLayout(40, width, height, 8, kRle8);
   for (uint32_t i = 0; i < 256; i++) layout.palette.push_back(i << 16 | (255 - i) << 8 | i);
-  layout.pixels = rle8Rows(width, height);
+  for (int y = 0; y < height; y++) {
+    layout.pixels.push_back(0), layout.pixels.push_back(static_cast<unsigned char>(width));
+    for (int x = 0; x < width; x++) layout.pixels.push_back(static_cast<unsigned char>(3 + (x * 5 + y * 3) % 250));
+    layout.pixels.push_back(0), layout.pixels.push_back(0);
+  }
+  layout.pixels.push_back(0), layout.pixels.push_back(1);
   return layout;
 }
 
@@ -164,7 +155,7 @@ BmpLayout profiled(BmpLayout layout) {
 // at their size and scaled down, and a small pair, both of them with a profile.
 std::vector<Pair> pairs() {
   std::string plainColor = writeTempFile("tumble_faults_color.bmp", buildBmp(truecolor(300, 300, 7)));
-  std::string plainAlpha = writeTempFile("tumble_faults_alpha.bmp", buildBmp(greyRle8(300, 300)));
+  std::string plainAlpha = writeTempFile("tumble_faults_alpha.bmp", buildBmp(absoluteRle8(300, 300)));
   BmpLayout indexed = bmpLayout(40, 40, 30, 8);
   for (uint32_t i = 0; i < 256; i++) indexed.palette.push_back(i * 0x010101);
   std::vector<uint32_t> indices;
@@ -238,7 +229,7 @@ TEST(ReadingFaults, EveryAllocationAndEveryReadFailingEndsInOneLineOrNoHarm) {
 // pixels start (the third read: the headers, the palette, then the stream): the stream
 // is not taken up again from a piece it lost; the rows not read are black, and said so.
 TEST(ReadingFaults, RleStreamWhoseReadFailsOnceIsNotReadOnFromTheWrongPlace) {
-  std::string color = writeTempFile("tumble_faults_rle.bmp", buildBmp(greyRle8(64, 48)));
+  std::string color = writeTempFile("tumble_faults_rle.bmp", buildBmp(absoluteRle8(64, 48)));
   Pair pair{"rle8", color, "", 4096};
   Outcome clean = build(pair);
   ASSERT_TRUE(clean.built);
