@@ -79,7 +79,6 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
 
 namespace {
 
-
 // The whole picture in one block, each row written where it belongs.
 class WholePicture : public PictureRows {
  public:

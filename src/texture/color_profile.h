@@ -28,7 +28,8 @@ struct SrgbConversion;
 // usable RGB profile or the build has no colour management; then *why is null, or
 // kOutOfMemory where the heap above could not be had, or kProfileTooLarge where the
 // profile needed more of it than there is. Prints nothing.
-SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, uint32_t intent, const char** why);
+SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, uint32_t intent,
+                                   const char** why);
 
 // Why a profile is not used although the picture is: it is over kMaxProfileBytes, or
 // needs more than kColorProfileHeapLimit.

@@ -151,7 +151,8 @@ void freeConversion(SrgbConversion* conversion) {
 
 }  // namespace
 
-SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, uint32_t intent, const char** why) {
+SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, uint32_t intent,
+                                   const char** why) {
   *why = nullptr;
   if (size > kMaxProfileBytes) {
     *why = kProfileTooLarge;
@@ -170,7 +171,8 @@ SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, ui
   // The small built-in profile first, then the picture's, so that the blocks made
   // before any of the picture's come first.
   cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
-  cmsHPROFILE stored = srgb ? cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size)) : nullptr;
+  cmsHPROFILE stored =
+      srgb ? cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size)) : nullptr;
   cmsHTRANSFORM transform = nullptr;
   if (stored && cmsGetColorSpace(stored) == cmsSigRgbData) {
     transform = cmsCreateTransformTHR(context, stored, TYPE_RGB_8, srgb, TYPE_RGB_8, iccIntent(intent), 0);

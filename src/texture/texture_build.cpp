@@ -38,7 +38,9 @@ std::unique_ptr<T[]> scratch(size_t count) {
 
 // Memory asked for while rows come, throwing std::bad_alloc if it cannot be had: the
 // build ends where TextureBuild catches it.
-std::unique_ptr<unsigned char[]> rowMemory(size_t bytes) { return std::unique_ptr<unsigned char[]>(new unsigned char[bytes]); }
+std::unique_ptr<unsigned char[]> rowMemory(size_t bytes) {
+  return std::unique_ptr<unsigned char[]>(new unsigned char[bytes]);
+}
 
 // Composes the texture from the two pictures' rows, both bottom row first: the colour
 // rows into strips of R,G,B,A, each handed on once its last row is done, with its A
@@ -220,8 +222,7 @@ class ColorRows : public PictureRows {
     size_t bytes = 0;
     if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
       return "texture too large for this system";
-    if (!composer_.start(shape.width, shape.height, size.width, size.height))
-      return kOutOfMemory;
+    if (!composer_.start(shape.width, shape.height, size.width, size.height)) return kOutOfMemory;
     sink_.size(size.width, size.height);
     storedBgr_ = shape.storedBgr;
     return nullptr;

@@ -387,8 +387,9 @@ TEST(PaddedProfile, AsColourAndAsAlphaIsAppliedWhereItFitsAndSaidToBeTooLargeBey
     layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0xFFFFFF));
     return buildBmp(layout);
   }());
-  for (size_t bytes : {kMaxProfileBytes - 1, kMaxProfileBytes, kMaxProfileBytes + 1, size_t{1962227}, size_t{1962300},
-                       size_t{1962320}, size_t{2080417}, size_t{2080424}, size_t{2080456}, kColorProfileHeapLimit}) {
+  for (size_t bytes :
+       {kMaxProfileBytes - 1, kMaxProfileBytes, kMaxProfileBytes + 1, size_t{1962227}, size_t{1962300},
+        size_t{1962320}, size_t{2080417}, size_t{2080424}, size_t{2080456}, kColorProfileHeapLimit}) {
     std::string padded = paddedProfilePicture(bytes);
     bool applied = kAppliesColorProfiles && bytes <= kMaxProfileBytes;
     std::string expected = kAppliesColorProfiles && bytes > kMaxProfileBytes
@@ -420,7 +421,8 @@ TEST(PaddedProfile, AsColourAndAsAlphaIsAppliedWhereItFitsAndSaidToBeTooLargeBey
 
 int threadsInProcess() {
   int threads = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += !entry.path().empty();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    threads += !entry.path().empty();
   return threads;
 }
 

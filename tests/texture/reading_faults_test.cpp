@@ -50,8 +50,12 @@ bool refused(Faults& faults) {
 
 extern "C" {
 void* malloc(size_t size) { return refused(allocations) ? nullptr : __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { return refused(allocations) ? nullptr : __libc_calloc(count, size); }
-void* realloc(void* block, size_t size) { return refused(allocations) ? nullptr : __libc_realloc(block, size); }
+void* calloc(size_t count, size_t size) {
+  return refused(allocations) ? nullptr : __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+  return refused(allocations) ? nullptr : __libc_realloc(block, size);
+}
 void free(void* block) { __libc_free(block); }
 
 // A read that fails once, as a bad sector does for a moment: the next one succeeds.
@@ -129,7 +133,8 @@ BmpLayout absoluteRle8(int width, int height) {
   for (uint32_t i = 0; i < 256; i++) layout.palette.push_back(i << 16 | (255 - i) << 8 | i);
   for (int y = 0; y < height; y++) {
     layout.pixels.push_back(0), layout.pixels.push_back(static_cast<unsigned char>(width));
-    for (int x = 0; x < width; x++) layout.pixels.push_back(static_cast<unsigned char>(3 + (x * 5 + y * 3) % 250));
+    for (int x = 0; x < width; x++)
+      layout.pixels.push_back(static_cast<unsigned char>(3 + (x * 5 + y * 3) % 250));
     layout.pixels.push_back(0), layout.pixels.push_back(0);
   }
   layout.pixels.push_back(0), layout.pixels.push_back(1);
@@ -138,7 +143,8 @@ BmpLayout absoluteRle8(int width, int height) {
 
 BmpLayout truecolor(int width, int height, uint32_t seed) {
   std::vector<uint32_t> values;
-  for (int i = 0; i < width * height; i++) values.push_back((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFF);
+  for (int i = 0; i < width * height; i++)
+    values.push_back((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFF);
   BmpLayout layout = bmpLayout(40, width, height, 24);
   layout.pixels = packRows(width, height, 24, values);
   return layout;
@@ -161,7 +167,8 @@ std::vector<Pair> pairs() {
   std::vector<uint32_t> indices;
   for (int i = 0; i < 40 * 30; i++) indices.push_back(static_cast<uint32_t>(i * 7) & 255);
   indexed.pixels = packRows(40, 30, 8, indices);
-  std::string profiledColor = writeTempFile("tumble_faults_profiled.bmp", buildBmp(profiled(truecolor(40, 30, 3))));
+  std::string profiledColor =
+      writeTempFile("tumble_faults_profiled.bmp", buildBmp(profiled(truecolor(40, 30, 3))));
   std::string profiledAlpha = writeTempFile("tumble_faults_profiled_alpha.bmp", buildBmp(profiled(indexed)));
   return {{"plain", plainColor, plainAlpha, 4096},
           {"plain scaled", plainColor, plainAlpha, 128},
@@ -182,7 +189,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 // What a failing build may end in: no line and the texture exactly as without the
 // fault, or one line naming one of the files and a reason, with the picture read
 // so far or none.
-void expectOneLineOrNoHarm(const Pair& pair, const Outcome& clean, const Outcome& got, const std::string& what) {
+void expectOneLineOrNoHarm(const Pair& pair, const Outcome& clean, const Outcome& got,
+                           const std::string& what) {
   std::vector<std::string> lines = linesOf(got.printed);
   ASSERT_LE(lines.size(), 1u) << what << ":\n" << got.printed;
   if (lines.empty()) {
@@ -191,7 +199,8 @@ void expectOneLineOrNoHarm(const Pair& pair, const Outcome& clean, const Outcome
     return;
   }
   const std::string& line = lines[0];
-  bool namesFile = line.rfind("tumble: " + pair.color + ": ", 0) == 0 || line.rfind("tumble: " + pair.alpha + ": ", 0) == 0;
+  bool namesFile = line.rfind("tumble: " + pair.color + ": ", 0) == 0 ||
+                   line.rfind("tumble: " + pair.alpha + ": ", 0) == 0;
   EXPECT_TRUE(namesFile) << what << ": " << line;
   std::string reason = line.substr(line.rfind(": ") + 2);
   EXPECT_TRUE(reason == "out of memory" || reason == "cannot read file") << what << ": " << line;
@@ -206,7 +215,8 @@ TEST(ReadingFaults, EveryAllocationAndEveryReadFailingEndsInOneLineOrNoHarm) {
     ASSERT_EQ(clean.printed, "") << pair.name;
     long allocationCount = allocations.count, readCount = reads.count;
     ASSERT_GT(readCount, 4) << pair.name << ": the pair is read in more than one piece each";
-    std::printf("%s: %ld allocations and %ld reads, each failed in turn\n", pair.name, allocationCount, readCount);
+    std::printf("%s: %ld allocations and %ld reads, each failed in turn\n", pair.name, allocationCount,
+                readCount);
     for (long n = 1; n <= allocationCount; n++) {
       allocations.failAt = n;
       Outcome got = build(pair);

@@ -47,9 +47,12 @@ ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) {
 }
 
 /* std::thread starts its threads through a routine of libstdc++'s own. */
-int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
   static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  if (!real) real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT, "pthread_create");
+  if (!real)
+    real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT,
+                                                                                      "pthread_create");
   Dl_info where;
   if (setting("TUMBLE_NO_STD_THREADS", 0) && dladdr((void*)start, &where) && where.dli_fname &&
       strstr(where.dli_fname, "libstdc++")) {
