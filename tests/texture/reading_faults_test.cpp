@@ -4,6 +4,8 @@
 // picture read so far or none and one line naming the file, never a crash and never
 // a wrong picture in silence. This program defines malloc and pread itself, so that
 // it can make them fail; it is built for glibc without the sanitizers.
+// The C library's checked inline pread would stand in for this program's own.
+#undef _FORTIFY_SOURCE
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
