@@ -32,8 +32,9 @@ SrgbConversion* openSrgbConversion(const unsigned char* profile, size_t size, ui
                                    const char** why);
 
 // Why a profile is not used although the picture is: it is over kMaxProfileBytes, or
-// needs more than kColorProfileHeapLimit.
-constexpr const char* kProfileTooLarge = "colour profile too large, colours shown as stored";
+// needs more than kColorProfileHeapLimit. One object in the whole program, so that it
+// is told by its address.
+inline constexpr char kProfileTooLarge[] = "colour profile too large, colours shown as stored";
 
 // Converts count pixels of R,G,B in place.
 void convertToSrgb(SrgbConversion* conversion, unsigned char* rgb, size_t count);

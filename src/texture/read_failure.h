@@ -6,8 +6,8 @@
 #include <new>
 
 // The reasons a reading that fails part-way gives.
-constexpr const char* kOutOfMemory = "out of memory";
-constexpr const char* kCannotReadFile = "cannot read file";
+inline constexpr char kOutOfMemory[] = "out of memory";
+inline constexpr char kCannotReadFile[] = "cannot read file";
 
 // The one line a picture that fails gives: "tumble: <fileName>: <reason>" on stderr.
 void printReadFailure(const char* fileName, const char* reason);
