@@ -1,13 +1,9 @@
 /* slow_reads.c: preloaded into the program to make its file system slow or failing:
  * every pread of a regular file first waits TUMBLE_READ_DELAY_MS, and one that reaches
- * past byte TUMBLE_READ_FAIL_FROM fails with EIO, as a bad disk would. With
- * TUMBLE_NO_STD_THREADS set, no std::thread can start (pthread_create says EAGAIN, as
- * where a process has reached its limit); the GL's own threads start as ever. */
+ * past byte TUMBLE_READ_FAIL_FROM fails with EIO, as a bad disk would. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
-#include <pthread.h>
-#include <string.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,19 +40,4 @@ ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) {
   static ssize_t (*real)(int, void*, size_t, off_t);
   if (!real) real = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread64");
   return slowly(fd, n, offset) ? real(fd, buffer, n, offset) : -1;
-}
-
-/* std::thread starts its threads through a routine of libstdc++'s own. */
-int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                   void* argument) {
-  static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  if (!real)
-    real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT,
-                                                                                      "pthread_create");
-  Dl_info where;
-  if (setting("TUMBLE_NO_STD_THREADS", 0) && dladdr((void*)start, &where) && where.dli_fname &&
-      strstr(where.dli_fname, "libstdc++")) {
-    return EAGAIN;
-  }
-  return real(thread, attributes, start, argument);
 }

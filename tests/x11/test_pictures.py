@@ -18,7 +18,7 @@ CORNER = (2, 2)
 GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
 CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
 SLOW_READS = os.environ.get("TUMBLE_SLOW_READS")
-FAILING_ALLOCATIONS = os.environ.get("TUMBLE_FAILING_ALLOCATIONS")
+FAILING_MACHINE = os.environ.get("TUMBLE_FAILING_MACHINE")
 
 
 def bmp24(width, height, pixel):
@@ -179,16 +179,17 @@ class PicturesTest(SessionTestCase):
 
     # No thread for the reading (the process at its limit): the window still comes and
     # answers Esc, the squares stay white, and one line says why.
-    @unittest.skipUnless(SLOW_READS, "TUMBLE_SLOW_READS names no shim")
+    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
     def test_no_thread_for_the_reading_gives_white_squares_and_one_line(self):
         self.put("1024.bmp", sample="1024.bmp")
         self.put("1024a.bmp", sample="1024a.bmp")
-        seen = self.run_and_look((WHITE, GREY), env=slowed(TUMBLE_NO_STD_THREADS=1))
+        env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_NO_STD_THREADS": "1"}
+        seen = self.run_and_look((WHITE, GREY), env=env)
         self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: cannot start a thread to read it"]))
 
     # Each allocation of the reading thread refused in turn, over the whole reading of a
     # small pair: never a crash, one line naming the file, and the program answers Esc.
-    @unittest.skipUnless(FAILING_ALLOCATIONS, "TUMBLE_FAILING_ALLOCATIONS names no shim")
+    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
     def test_every_allocation_of_the_reading_failing_costs_one_line(self):
         self.put("1024.bmp", content=bmp24(16, 12, lambda x, y: (x * 16, y * 20, 128)))
         self.put("1024a.bmp", content=bmp24(16, 12, lambda x, y: ((x + y) * 9, 0, 0)))
@@ -197,7 +198,7 @@ class PicturesTest(SessionTestCase):
         n = 0
         while True:
             n += 1
-            env = {"LD_PRELOAD": FAILING_ALLOCATIONS, "TUMBLE_FAIL_ALLOCATION": str(n), "TUMBLE_FAILED_FILE": marker}
+            env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_FAIL_ALLOCATION": str(n), "TUMBLE_FAILED_FILE": marker}
             program = self.x.launch(PROGRAM, cwd=self.folder, extra_env=env)
             try:
                 window = self.x.find_window()

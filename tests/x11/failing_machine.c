@@ -1,11 +1,14 @@
-/* failing_allocations.c: preloaded into the program to refuse one allocation of its
- * reading thread: the TUMBLE_FAIL_ALLOCATION'th malloc, calloc or realloc made on a
- * thread std::thread started (counted from 1) returns null, as on a machine out of
- * memory; every other allocation, the GL's included, succeeds. Once it has refused
- * one, it creates the file TUMBLE_FAILED_FILE, so that a test knows the count reached
- * it. Not for sanitized programs, whose runtime owns malloc. */
+/* failing_machine.c: preloaded into the program to make the machine fail its reading
+ * thread. TUMBLE_FAIL_ALLOCATION=N: the Nth malloc, calloc or realloc made on a thread
+ * std::thread started (counted from 1) returns null, as on a machine out of memory;
+ * every other allocation, the GL's included, succeeds. Once it has refused one, it
+ * creates the file TUMBLE_FAILED_FILE, so that a test knows the count reached it.
+ * TUMBLE_NO_STD_THREADS set: no std::thread can start (pthread_create says EAGAIN, as
+ * where a process has reached its limit); the GL's own threads start as ever. Not for
+ * sanitized programs, whose runtime owns malloc and starts every thread itself. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -57,6 +60,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   Dl_info where;
   if (!dladdr((void*)start, &where) || !where.dli_fname || !strstr(where.dli_fname, "libstdc++"))
     return real(thread, attributes, start, argument);
+  const char* noThreads = getenv("TUMBLE_NO_STD_THREADS");
+  if (noThreads && *noThreads) return EAGAIN;
   struct Start* begin = __libc_malloc(sizeof *begin);
   if (!begin) return real(thread, attributes, start, argument);
   begin->start = start;
