@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,8 @@ CommandLine readCommandLine(int* argc, char** argv) {
       }
       continue;
     }
+    if (is(argument, "-display") && i + 1 < *argc) line.display = argv[i + 1];
+    if (is(argument, "-indirect")) line.indirect = true;
     argv[kept++] = argv[i];
   }
   *argc = kept;
@@ -115,17 +118,45 @@ void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWid
 }
 
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight) {
+                        int screenHeight, const FrameExtents& frame) {
   WindowPlace place = standard;
   if (geometry.hasSize) {
     place.width = geometry.width;
     place.height = geometry.height;
   }
   if (geometry.hasPosition) {
-    place.x = geometry.xFromRight ? screenWidth - place.width - geometry.x : geometry.x;
-    place.y = geometry.yFromBottom ? screenHeight - place.height - geometry.y : geometry.y;
+    int frameWidth = frame.left + place.width + frame.right;
+    int frameHeight = frame.top + place.height + frame.bottom;
+    place.x = geometry.xFromRight ? screenWidth - frameWidth - geometry.x : geometry.x;
+    place.y = geometry.yFromBottom ? screenHeight - frameHeight - geometry.y : geometry.y;
   }
   return place;
+}
+
+bool countsFromTheFar(const GeometryOption& geometry) {
+  return geometry.hasPosition && (geometry.xFromRight || geometry.yFromBottom);
+}
+
+bool screenNumberFits(const char* displayName) {
+  const char* display = std::strrchr(displayName, ':');
+  const char* screen = display ? std::strchr(display, '.') : nullptr;
+  if (!screen) return true;
+  // As Xlib reads it: spaces, a sign, digits. Anything else there is Xlib's to refuse,
+  // which it does as it fails to open the display.
+  const char* text = screen + 1;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = *text == '-';
+  if (*text == '+' || *text == '-') ++text;
+  long long number = 0;
+  const char* digits = text;
+  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+    number = std::min(number * 10 + (*text - '0'), INT_MAX + 1LL);
+  if (text == digits || *text != '\0') return true;
+  return number <= INT_MAX && !(negative && number != 0);
+}
+
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName) {
+  std::fprintf(out, "tumble: %s %s: no such screen; screens are numbered from 0\n", source, displayName);
 }
 
 void printUsage(FILE* out) {
@@ -148,10 +179,13 @@ void printUsage(FILE* out) {
       "Toolkit options:\n"
       "  -display DISPLAY   the X display to open (on X11)\n"
       "  -geometry WxH+X+Y  the window F11 gives: its size, and its frame's position\n"
-      "                     (-X, -Y: from the right, bottom); %dx%d+%d+%d if not given.\n"
-      "                     W and H from 1 to %d, and no more than the GL can draw;\n"
-      "                     X and Y from 0 to %d\n"
+      "                     (-X, -Y: the frame's right, bottom edge that far from the\n"
+      "                     screen's, so -0-0 is the corner); if not given, %dx%d\n"
+      "                     at %d,%d. W and H from 1 to %d, no more than the GL\n"
+      "                     can draw; X and Y from 0 to %d\n"
       "  -iconic            start as an icon\n"
+      "  -direct, -indirect, -sync, -gldebug\n"
+      "                     the toolkit's own\n"
       "\n"
       "  -h, --help         print this text and exit\n"
       "  --version          print the version and exit\n"

@@ -1,6 +1,8 @@
 // The command line: the program's own --help and --version, and the two toolkit options
 // the program takes over, -iconic and -geometry, since it creates and places the window
-// itself. Every other argument is left for the toolkit to take or ignore.
+// itself. Every other argument is left for the toolkit to take or ignore; -display and
+// -indirect are looked at on the way, so that what the toolkit cannot start with is said
+// in one line.
 #pragma once
 
 #include "app/window_place.h"
@@ -36,6 +38,9 @@ struct CommandLine {
   // The last -geometry refused and why; a value read before it still holds.
   GeometryRead geometryRefusal = GeometryRead::read;
   const char* refusedGeometry = nullptr;
+  // Left for the toolkit: the last -display's value, and whether -indirect was given.
+  const char* display = nullptr;
+  bool indirect = false;
 };
 
 // Reads the program's options and takes -iconic and -geometry (with its value) out of
@@ -52,10 +57,19 @@ void printGeometryRefusal(FILE* out, const CommandLine& line);
 void printGeometryBeyondTheGL(FILE* out, const CommandLine& line, int largestWidth, int largestHeight);
 
 // The place -geometry asks for, taking what it leaves out from `standard`. An offset from
-// the right or bottom edge leaves that much room beside a window of the client's size:
-// the decoration is not known before the window is created.
+// the right or bottom edge leaves that much room beside the frame: the client's size and
+// the manager's frame around it.
 WindowPlace windowPlace(const GeometryOption& geometry, const WindowPlace& standard, int screenWidth,
-                        int screenHeight);
+                        int screenHeight, const FrameExtents& frame);
+// Whether windowPlace needs the frame: the position is counted from the right or bottom.
+bool countsFromTheFar(const GeometryOption& geometry);
+
+// Whether the screen an X display name ends with ("host:display.screen"), if it names
+// one, is a screen number: Xlib reads it into an int unchecked, so ".-1" or ".4294967295"
+// would have the toolkit ask about a root window that is not there.
+bool screenNumberFits(const char* displayName);
+// One line for a display name refused so; `source` is -display or DISPLAY.
+void printDisplayRefusal(FILE* out, const char* source, const char* displayName);
 
 void printUsage(FILE* out);
 void printVersion(FILE* out);

@@ -4,7 +4,14 @@
 // implementation per platform; this header names none.
 #pragma once
 
-// Called before the toolkit starts.
-void beforeToolkitInit();
+#include "app/window_place.h"
+
+// Called before the toolkit starts, with -display's value (null where not given) and
+// whether -indirect was. False where the toolkit could not start with them, which has
+// then been said on stderr in one line.
+bool beforeToolkitInit(const char* display, bool indirect);
+// The frame the window manager gives a new window of the program, as it says before the
+// window is shown; none where there is no manager or it does not say.
+FrameExtents newWindowFrame();
 // Shows the just-created window as an icon, where the platform has icons.
 void showAsIcon();

@@ -19,10 +19,14 @@ DemoApp* theApp;
 // be shown first.
 bool createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  WindowCreated created = theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  // A position from the right or bottom counts the manager's frame, asked for only then.
+  FrameExtents frame = countsFromTheFar(line.geometry) ? newWindowFrame() : FrameExtents{};
+  WindowCreated created = theApp->init(windowPlace(
+      line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), frame));
   if (created == WindowCreated::withoutGL) return false;
-  if (created == WindowCreated::standardInstead) {
+  // Said only for a size the user asked for: an indirect GLX context may give no limit
+  // that holds even for the standard window.
+  if (created == WindowCreated::standardInstead && line.geometryText) {
     int width = 0, height = 0;
     largestDrawableSize(&width, &height);
     printGeometryBeyondTheGL(stderr, line, width, height);
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
 
   printGeometryRefusal(stderr, line);
 
-  beforeToolkitInit();
+  if (!beforeToolkitInit(line.display, line.indirect)) return 1;
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
   // page says so.

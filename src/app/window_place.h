@@ -7,9 +7,15 @@ struct WindowPlace {
   int x, y, width, height;
 };
 
+// The widths of a window manager's frame around the client, each side.
+struct FrameExtents {
+  int left, right, top, bottom;
+};
+
 // Window geometry at creation, unless -geometry says otherwise.
 constexpr int initialWindowX = 100;
 constexpr int initialWindowY = 100;
 constexpr int initialWindowWidth = 640;
 constexpr int initialWindowHeight = 480;
-constexpr WindowPlace standardWindowPlace{initialWindowX, initialWindowY, initialWindowWidth, initialWindowHeight};
+constexpr WindowPlace standardWindowPlace{initialWindowX, initialWindowY, initialWindowWidth,
+                                          initialWindowHeight};

@@ -34,6 +34,44 @@ TEST(CommandLine, TakesIconicAndGeometryAndLeavesTheRestInOrder) {
   EXPECT_STREQ(line.geometryText, "300x200+5+6");
   EXPECT_EQ(args.left(), (std::vector<std::string>{"-display", ":1", "-sync", "whatever"}));
   EXPECT_EQ(args.pointers[static_cast<size_t>(args.count)], nullptr);
+  EXPECT_STREQ(line.display, ":1");
+  EXPECT_FALSE(line.indirect);
+}
+
+// -display and -indirect are looked at and left for the toolkit; the last -display counts.
+TEST(CommandLine, LooksAtDisplayAndIndirectAndLeavesThem) {
+  Arguments args({"-display", ":1", "-indirect", "-display", ":2.0", "-display"});
+  CommandLine line = readCommandLine(&args.count, args.pointers.data());
+  EXPECT_STREQ(line.display, ":2.0");
+  EXPECT_TRUE(line.indirect);
+  EXPECT_EQ(args.left().size(), 6u);
+}
+
+TEST(DisplayName, AScreenBeforeTheFirstOrBeyondAnIntIsRefused) {
+  struct Case {
+    const char* name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {":0", true},
+      {":0.0", true},
+      {"host:12.3", true},
+      {"unix:0.-0", true},
+      {":0. +1", true},
+      {":0.2147483647", true},
+      // Not numbers: Xlib's to refuse as it fails to open the display.
+      {":0.", true},
+      {":0.x", true},
+      {":0.-1x", true},
+      {"", true},
+      {":0.-1", false},
+      {"host:0.-1", false},
+      {":0. -7", false},
+      {":0.2147483648", false},
+      {":0.4294967295", false},
+      {":0.99999999999999999999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenNumberFits(c.name), c.fits) << '"' << c.name << '"';
 }
 
 TEST(CommandLine, FirstOfHelpAndVersionDecides) {
@@ -154,29 +192,50 @@ TEST(Geometry, FormsAsX11ReadsThem) {
 
 TEST(Geometry, PlaceTakesWhatIsLeftOutFromTheStandardWindow) {
   const WindowPlace standard{100, 100, 640, 480};
+  const FrameExtents none{0, 0, 0, 0};
+  const FrameExtents openbox{1, 1, 21, 4};  // left, right, top, bottom
   struct Case {
     const char* text;
+    FrameExtents frame;
     WindowPlace place;
   };
   const Case cases[] = {
-      {"300x200+500+400", {500, 400, 300, 200}},
-      {"300x200", {100, 100, 300, 200}},
-      {"+7+8", {7, 8, 640, 480}},
-      // From the right and bottom edges of a 1280x1024 screen to the window's.
-      {"300x200-0-0", {980, 824, 300, 200}},
-      {"-10-20", {1280 - 640 - 10, 1024 - 480 - 20, 640, 480}},
+      // A frame's corner is given as it is, whatever its size.
+      {"300x200+500+400", openbox, {500, 400, 300, 200}},
+      {"300x200", openbox, {100, 100, 300, 200}},
+      {"+7+8", none, {7, 8, 640, 480}},
+      // From the right and bottom edges of a 1280x1024 screen to the frame's.
+      {"300x200-0-0", none, {980, 824, 300, 200}},
+      {"300x200-0-0", openbox, {1280 - 302, 1024 - 225, 300, 200}},
+      {"-10-20", openbox, {1280 - 642 - 10, 1024 - 505 - 20, 640, 480}},
+      {"300x200-5+6", openbox, {1280 - 302 - 5, 6, 300, 200}},
+      {"300x200+5-6", openbox, {5, 1024 - 225 - 6, 300, 200}},
   };
   for (const Case& c : cases) {
     GeometryOption geometry;
     ASSERT_EQ(parseGeometry(c.text, &geometry), GeometryRead::read) << c.text;
-    WindowPlace place = windowPlace(geometry, standard, 1280, 1024);
+    WindowPlace place = windowPlace(geometry, standard, 1280, 1024, c.frame);
     EXPECT_EQ(place.x, c.place.x) << c.text;
     EXPECT_EQ(place.y, c.place.y) << c.text;
     EXPECT_EQ(place.width, c.place.width) << c.text;
     EXPECT_EQ(place.height, c.place.height) << c.text;
   }
-  WindowPlace unchanged = windowPlace(GeometryOption{}, standard, 1280, 1024);
+  WindowPlace unchanged = windowPlace(GeometryOption{}, standard, 1280, 1024, openbox);
   EXPECT_EQ(unchanged.x + unchanged.y + unchanged.width + unchanged.height, 100 + 100 + 640 + 480);
+}
+
+TEST(Geometry, OnlyAPositionFromTheFarEdgesNeedsTheFrame) {
+  struct Case {
+    const char* text;
+    bool needs;
+  };
+  const Case cases[] = {
+      {"300x200", false}, {"+1+2", false}, {"-1+2", true}, {"+1-2", true}, {"300x200-0-0", true}};
+  for (const Case& c : cases) {
+    GeometryOption geometry;
+    ASSERT_EQ(parseGeometry(c.text, &geometry), GeometryRead::read) << c.text;
+    EXPECT_EQ(countsFromTheFar(geometry), c.needs) << c.text;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ from xsession import EMULATOR  # noqa: E402
 PROGRAM = os.environ.get("TUMBLE_PROGRAM", "tumble")
 VERSION = os.environ.get("TUMBLE_VERSION", "")
 USAGE_LINES = ("Usage: tumble", "F11", "Esc", "1024.bmp", "1024a.bmp", "-display", "-iconic", "-geometry",
-               "W and H from 1 to 32767", "X and Y from 0 to 32767", "Once installed, the sample pictures are in /")
+               "W and H from 1 to 32767", "X and Y from 0 to 32767", "so -0-0 is the corner",
+               "Once installed, the sample pictures are in /")
 
 
 def run(*arguments):

@@ -1,7 +1,8 @@
 """The real program as the desktop sees it, bare or under a window manager: the window
 found by its class, with its process, machine and icon, and managers' rules for the
 class applied; -geometry giving the window F11
-leaves full screen for; and -iconic starting as an icon without holding the program up,
+leaves full screen for, its offsets from the right and bottom counting the frame;
+and -iconic starting as an icon without holding the program up,
 closable while iconic, drawing and answering keys once restored."""
 
 import os
@@ -14,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 
 BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
 WINDOW_ICON_SIZES = (16, 32, 48)
@@ -84,6 +86,28 @@ class DesktopTest(SessionTestCase):
                 expected = (*frame, *size)
                 self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == expected, timeout=10),
                                 f"F11 gave {self.x.windowed_geometry(window)}, not {expected}")
+                self.x.key(window, "Escape")
+                self.expect_ends_silently()
+
+    def test_geometry_from_the_far_edges_counts_the_frame(self):
+        # The frame's right and bottom edges that far from the screen's: -0-0 is the corner,
+        # frame and all, under a manager that decorates the window.
+        for geometry, (right, bottom) in (("300x200-0-0", (0, 0)), ("300x200-30-40", (30, 40))):
+            with self.subTest(geometry=geometry):
+                self.window = window = self.start("-geometry", geometry)
+                self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10),
+                                f"did not start full screen: {self.x.client_geometry(window)}")
+                self.x.key(window, "F11")
+
+                def frame_edges():
+                    x, y, width, height = self.x.client_geometry(window)
+                    _, right_side, _, bottom_side = self.x.frame_extents(window)
+                    return (width, height), (SCREEN_WIDTH - (x + width + right_side),
+                                             SCREEN_HEIGHT - (y + height + bottom_side))
+                expected = ((300, 200), (right, bottom))
+                self.assertTrue(wait_for(lambda: frame_edges() == expected, timeout=10),
+                                f"F11 gave (size, frame's room to the right and below) {frame_edges()}, "
+                                f"not {expected}")
                 self.x.key(window, "Escape")
                 self.expect_ends_silently()
 

@@ -103,7 +103,7 @@ class XSession:
     """Xvfb on a display number of its own, with a window manager if one is named; or,
     for "weston", weston's headless compositor with the X server it starts, Xwayland."""
 
-    def __init__(self, window_manager=None, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+    def __init__(self, window_manager=None, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), server_options=()):
         self.window_manager = window_manager
         self.home = tempfile.mkdtemp(prefix="tumble-xsession-")
         self.manager = None
@@ -115,7 +115,7 @@ class XSession:
         # -noreset also keeps modes added with xrandr between its short-lived clients.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-             "-noreset", "-nolisten", "tcp"],
+             "-noreset", "-nolisten", "tcp", *server_options],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:

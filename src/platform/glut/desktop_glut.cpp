@@ -4,6 +4,8 @@
 
 #include "app/glut.h"
 
-void beforeToolkitInit() {}
+bool beforeToolkitInit(const char*, bool) { return true; }
+
+FrameExtents newWindowFrame() { return {}; }
 
 void showAsIcon() { glutIconifyWindow(); }

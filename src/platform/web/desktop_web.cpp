@@ -2,5 +2,7 @@
 // has no icon to shrink to, so there is nothing to set.
 #include "app/desktop.h"
 
-void beforeToolkitInit() {}
+bool beforeToolkitInit(const char*, bool) { return true; }
+FrameExtents newWindowFrame() { return {}; }
+
 void showAsIcon() {}

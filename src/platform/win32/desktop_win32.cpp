@@ -11,9 +11,12 @@
 // one. Where DISPLAY is set (MSYS2, Cygwin, WSL, Wine) it names an X display instead,
 // which freeglut cannot open and complains about on stderr; such a name is dropped. A
 // device name (\\.\DISPLAY2), or -display on the command line, still reaches it.
-void beforeToolkitInit() {
+bool beforeToolkitInit(const char*, bool) {
   const char* name = std::getenv("DISPLAY");
   if (name && std::strncmp(name, "\\\\.\\", 4) != 0) _putenv("DISPLAY=");
+  return true;
 }
+
+FrameExtents newWindowFrame() { return {}; }
 
 void showAsIcon() { glutIconifyWindow(); }

@@ -1,6 +1,6 @@
 // Ways round the toolkit and X11 window managers, linked into the program alone: the
-// window named and made full screen at its first map, and a window placed by mapping it
-// again (weston).
+// window named and made full screen at its first map, a property of a window that is
+// gone read as no property, and a window placed by mapping it again (weston).
 #include "platform/x11/x11_workarounds.h"
 
 #include <X11/Xutil.h>
@@ -24,6 +24,31 @@ extern "C" int XMapWindow(Display* display, Window window) {
   }
   // Without Xlib's own (a static Xlib, say), XMapRaised maps the window as well.
   return xlibMapWindow ? xlibMapWindow(display, window) : XMapRaised(display, window);
+}
+
+// The toolkit ends the program when a property cannot be read, which is so when the
+// window is gone: a manager that was killed leaves the root naming its check window, and
+// the toolkit reads that window's property as it starts. X says the same of a window
+// without the property, as here, and the toolkit then takes the desktop for one with no
+// manager, which it is. Other failures stay failures.
+extern "C" int XGetWindowProperty(Display* display, Window window, Atom property, long offset, long length,
+                                  Bool remove, Atom type, Atom* actualType, int* format, unsigned long* count,
+                                  unsigned long* remaining, unsigned char** value) {
+  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
+  static const GetWindowProperty xlibGetWindowProperty =
+      reinterpret_cast<GetWindowProperty>(dlsym(RTLD_NEXT, "XGetWindowProperty"));
+  if (!xlibGetWindowProperty) return BadImplementation;
+  readFoundWindowGone();
+  int status = xlibGetWindowProperty(display, window, property, offset, length, remove, type, actualType,
+                                     format, count, remaining, value);
+  if (status == Success || !readFoundWindowGone()) return status;
+  *actualType = None;
+  *format = 0;
+  *count = 0;
+  *remaining = 0;
+  *value = nullptr;
+  return Success;
 }
 
 namespace {
