@@ -51,7 +51,7 @@ TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xs
 # The Windows build: the mingw-w64 cross compiler, and Wine to run what it makes.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
 # The benchmarks.
-BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
+BENCH_PACKAGES=(libbenchmark-dev libstb-dev libsdl2-dev valgrind)
 # What the web build takes (emscripten brings Node.js where the system has none), and
 # the browsers its test drives: Firefox on an Xvfb of its own, the page from Python's
 # http.server as from any static host.
