@@ -49,11 +49,13 @@ void DemoApp::loadTexture() {
   WindowLook look = lookAtWindow();
   textureLoader.start(colorBitmapFile, alphaBitmapFile,
                       sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+  textureBuilding = true;
 }
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
   if (!textureLoader.poll(made, waitMs)) return;
+  textureBuilding = false;
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
   texture = made;
@@ -148,7 +150,17 @@ void DemoApp::drawScene() {
 
 void DemoApp::display() {
   if (!drawing) return;
-  takeTexture(drawnFrame ? 0 : firstFrameWaitMs);
+  // The first frame waits for the pictures a while, a slice a tick: keys pressed
+  // meanwhile are answered between the slices.
+  if (!drawnFrame) {
+    long long nowMs = elapsedMilliseconds();
+    if (firstFrameDueMs < 0) firstFrameDueMs = nowMs;
+    long long leftMs = std::max(0LL, firstFrameWaitMs - (nowMs - firstFrameDueMs));
+    takeTexture(static_cast<int>(std::min(leftMs, firstFrameWaitSliceMs)));
+    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) return;
+  } else {
+    takeTexture(0);
+  }
   drawnFrame = true;
   drawScene();
   glutSwapBuffers();

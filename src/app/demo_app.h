@@ -46,6 +46,8 @@ class DemoApp {
   long long createdMs;
   TextureLoader textureLoader;
   bool drawnFrame = false;
+  long long firstFrameDueMs = -1;  // when the first frame was first asked for
+  bool textureBuilding = false;    // the loader has a build under way
   unsigned long heardEvents = 0;  // what the window system had said at the last look
   bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
   long long lastFrameMs = 0;
@@ -70,5 +72,7 @@ constexpr const char* alphaBitmapFile = "1024a.bmp";
 void largestDrawableSize(int* width, int* height);
 
 // How long the first frame waits for the texture, so that pictures read at once (the
-// samples) never show white squares first, while the window still answers at once.
-constexpr int firstFrameWaitMs = 100;
+// samples) never show white squares first; it waits at most a slice at a time, so
+// that the keys are answered meanwhile.
+constexpr long long firstFrameWaitMs = 100;
+constexpr long long firstFrameWaitSliceMs = 10;
