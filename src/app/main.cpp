@@ -10,6 +10,7 @@
 
 #include "app/glut.h"
 
+#include <algorithm>
 #include <cstdio>
 
 DemoApp* theApp;
@@ -19,8 +20,11 @@ DemoApp* theApp;
 // be shown first.
 bool createApp(const CommandLine& line) {
   theApp = new DemoApp;
-  WindowCreated created = theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  // The pictures' names are known before any window: they are read while the window
+  // and its GL start up.
+  theApp->startReading(std::min(screenWidth, screenHeight));
+  WindowCreated created = theApp->init(windowPlace(line.geometry, standardWindowPlace, screenWidth, screenHeight));
   if (created == WindowCreated::withoutGL) return false;
   if (created == WindowCreated::standardInstead) {
     int width = 0, height = 0;
