@@ -27,8 +27,7 @@ import iconic  # noqa: E402  (a window nobody sees)
 LP_THREADS = "4"
 FRESH_RUNS = 21          # fresh processes per side, interleaved
 REPETITIONS = "9"        # Google Benchmark repetitions per benchmark
-# Both runs past the texture's upload, which the first few frames take: their
-# difference is frames alone.
+# Both counted once the texture is in: their difference is frames alone.
 CALLGRIND_FRAMES = (40, 100)
 LARGE_RUNS = 7           # fresh processes per side for the large pictures
 ESC_RUNS = 9
@@ -157,11 +156,11 @@ def large_pictures():
 
 
 def callgrind_frames(session, frames):
-    """Instructions inside DemoApp::tick over that many frames: (own, total)."""
+    """Instructions inside that many frames, drawn once the texture is in: (own, total)."""
     out_file = os.path.join(BUILD, f"callgrind.frames{frames}.out")
     program = tool("tumble_frame_bench")
     subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
-                    "--toggle-collect=DemoApp::tick()", "--callgrind-out-file=" + out_file,
+                    "--toggle-collect=*countedFrames*", "--callgrind-out-file=" + out_file,
                     program, f"--frames={frames}"],
                    env=session.env, cwd=BUILD, check=True, capture_output=True, timeout=600)
     report = subprocess.run(["callgrind_annotate", "--threshold=100", "--inclusive=no", out_file],
