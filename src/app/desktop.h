@@ -6,5 +6,8 @@
 
 // Called before the toolkit starts.
 void beforeToolkitInit();
+// The screen's size in pixels as the desktop tells it before the toolkit starts, or 0
+// by 0 where only the toolkit can tell.
+void screenSizeBeforeToolkit(int* width, int* height);
 // Shows the just-created window as an icon, where the platform has icons.
 void showAsIcon();

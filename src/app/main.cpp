@@ -19,12 +19,8 @@ DemoApp* theApp;
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
 bool createApp(const CommandLine& line) {
-  theApp = new DemoApp;
-  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
-  // The pictures' names are known before any window: they are read while the window
-  // and its GL start up.
-  theApp->startReading(std::min(screenWidth, screenHeight));
-  WindowCreated created = theApp->init(windowPlace(line.geometry, standardWindowPlace, screenWidth, screenHeight));
+  WindowCreated created = theApp->init(
+      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
   if (created == WindowCreated::withoutGL) return false;
   if (created == WindowCreated::standardInstead) {
     int width = 0, height = 0;
@@ -60,6 +56,13 @@ int main(int argc, char** argv) {
   }
 
   printGeometryRefusal(stderr, line);
+
+  // The pictures' names are known before any window: they are read while the toolkit
+  // (which loads the GL's driver as it starts), the window and its GL start up.
+  theApp = new DemoApp;
+  int screenWidth = 0, screenHeight = 0;
+  screenSizeBeforeToolkit(&screenWidth, &screenHeight);
+  theApp->startReading(std::min(screenWidth, screenHeight));
 
   beforeToolkitInit();
   glutInit(&argc, argv);

@@ -6,4 +6,7 @@
 
 void beforeToolkitInit() {}
 
+// Only the toolkit tells the screen's size.
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }
+
 void showAsIcon() { glutIconifyWindow(); }

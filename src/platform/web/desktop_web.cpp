@@ -3,4 +3,6 @@
 #include "app/desktop.h"
 
 void beforeToolkitInit() {}
+// The page's canvas is known only once the toolkit has made it.
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }
 void showAsIcon() {}

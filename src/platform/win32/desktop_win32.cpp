@@ -4,6 +4,8 @@
 
 #include "app/glut.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,11 @@
 void beforeToolkitInit() {
   const char* name = std::getenv("DISPLAY");
   if (name && std::strncmp(name, "\\\\.\\", 4) != 0) _putenv("DISPLAY=");
+}
+
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = GetSystemMetrics(SM_CXSCREEN);
+  *height = GetSystemMetrics(SM_CYSCREEN);
 }
 
 void showAsIcon() { glutIconifyWindow(); }

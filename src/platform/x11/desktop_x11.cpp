@@ -63,4 +63,15 @@ void identifyWindow(Display* display, Window window) {
 // The toolkit reads DISPLAY as the X display to open, which is meant.
 void beforeToolkitInit() {}
 
+// From a connection of its own, the toolkit's not yet open; the display the toolkit
+// opens may be another (-display), which the window's own look then shows.
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = *height = 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  *width = DisplayWidth(display, DefaultScreen(display));
+  *height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+}
+
 void showAsIcon() { glutIconifyWindow(); }
