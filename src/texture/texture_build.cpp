@@ -14,6 +14,7 @@
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/pixel_convert.h"
+#include "texture/read_failure.h"
 
 RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
   if (!fileName) return nullptr;
@@ -29,9 +30,16 @@ namespace {
 // enough that handing one on costs little.
 constexpr size_t kStripBytes = 256 * 1024;
 
+// Scratch asked for before any row, null if it cannot be had: the picture is refused.
 template <typename T>
 std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+// Memory asked for while rows come, throwing std::bad_alloc if it cannot be had: the
+// build ends where TextureBuild catches it.
+std::unique_ptr<unsigned char[]> rowMemory(size_t bytes) {
+  return std::unique_ptr<unsigned char[]>(new unsigned char[bytes]);
 }
 
 // Composes the texture from the two pictures' rows, both bottom row first: the colour
@@ -52,8 +60,7 @@ class Composer {
     rowBytes_ = static_cast<size_t>(width) * 4;
     stripRows_ = std::max(1, static_cast<int>(kStripBytes / rowBytes_));
     colorRow_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
-    spare_ = scratch<unsigned char>(rowBytes_);
-    return colorRow_ && spare_;
+    return colorRow_ != nullptr;
   }
 
   // Room for one row of each picture.
@@ -137,9 +144,6 @@ class Composer {
     if (strip_.rgba) handOn();
   }
 
-  // False if a strip could not be allocated: the texture is not whole.
-  bool whole() const { return whole_; }
-
  private:
   // Where texture row y goes: in the strip being filled, or in a new one once y is
   // past it, the finished one handed on first.
@@ -149,24 +153,14 @@ class Composer {
     if (!strip_.rgba) {
       strip_.y = first;
       strip_.rows = std::min(stripRows_, height_ - first);
-      strip_.rgba = scratch<unsigned char>(static_cast<size_t>(strip_.rows) * rowBytes_);
-      if (!strip_.rgba) {
-        // Written somewhere, and the texture given up.
-        whole_ = false;
-        return spare_.get();
-      }
+      strip_.rgba = rowMemory(static_cast<size_t>(strip_.rows) * rowBytes_);
     }
     return strip_.rgba.get() + static_cast<size_t>(y - first) * rowBytes_;
   }
 
   // Where the A of texture row y goes: a row of its own, kept until its strip is handed on.
   unsigned char* alphaPlace(int) {
-    std::unique_ptr<unsigned char[]> row = scratch<unsigned char>(static_cast<size_t>(width_));
-    if (!row) {
-      whole_ = false;
-      return spare_.get();
-    }
-    alphaRows_.push_back(std::move(row));
+    alphaRows_.push_back(rowMemory(static_cast<size_t>(width_)));
     return alphaRows_.back().get();
   }
 
@@ -204,12 +198,12 @@ class Composer {
   std::function<bool()> moreAlpha_;
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
-  bool scaled_ = false, whole_ = true, takesBgr_ = false;
+  bool scaled_ = false, takesBgr_ = false;
   bool alphaKnown_ = true;     // false where the alpha picture was dropped: opaque
   bool alphaReading_ = false;  // rows of the alpha picture still to come
   size_t rowBytes_ = 0;
   int stripRows_ = 1;
-  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_, spare_;
+  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_;
   // The A of texture rows alphaFirst_ onwards, as far as the alpha picture is read.
   std::deque<std::unique_ptr<unsigned char[]>> alphaRows_;
   int alphaFirst_ = 0;
@@ -228,8 +222,7 @@ class ColorRows : public PictureRows {
     size_t bytes = 0;
     if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
       return "texture too large for this system";
-    if (!composer_.start(shape.width, shape.height, size.width, size.height))
-      return "out of memory";
+    if (!composer_.start(shape.width, shape.height, size.width, size.height)) return kOutOfMemory;
     sink_.size(size.width, size.height);
     storedBgr_ = shape.storedBgr;
     return nullptr;
@@ -257,7 +250,7 @@ class AlphaRows : public PictureRows {
  public:
   explicit AlphaRows(Composer& composer) : composer_(composer) {}
   const char* begin(const PictureShape& shape) override {
-    return composer_.startAlpha(shape.width, shape.height) ? nullptr : "out of memory";
+    return composer_.startAlpha(shape.width, shape.height) ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
   void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace()); }
@@ -270,37 +263,74 @@ class AlphaRows : public PictureRows {
 }  // namespace
 
 struct TextureBuild::Parts {
-  Parts(Sink& sink, const TextureLimits& limits)
-      : composer(sink, [this] { return alphaReading.step(); }), color(composer, sink, limits), alpha(composer) {}
+  Parts(Sink& sink, const TextureLimits& limits, const char* colorFile, const char* alphaFile)
+      : composer(sink, [this] { return readAlpha(); }),
+        color(composer, sink, limits),
+        alpha(composer),
+        colorFile(colorFile),
+        alphaFile(alphaFile) {}
+  // The alpha picture's next piece, while which it is the file being read.
+  bool readAlpha() {
+    reading = alphaFile;
+    bool more = alphaReading.step();
+    reading = colorFile;
+    return more;
+  }
   Composer composer;
   ColorRows color;
   AlphaRows alpha;
   BmpReading colorReading, alphaReading;
-  bool reading = false, built = false;
+  const char* colorFile;
+  const char* alphaFile;
+  const char* reading = colorFile;  // the file being read, named if memory runs out
+  bool started = false, built = false;
 };
 
 TextureBuild::TextureBuild() = default;
 TextureBuild::~TextureBuild() = default;
 
+// Where memory runs out anywhere beneath work (a strip, a row kept, a queue's room,
+// the decoder's own), the build ends there with no texture: what was made of it is
+// let go, and the file being read says so in its one line.
+template <typename Work>
+void TextureBuild::whileMemoryLasts(const char* fileName, Work work) {
+  if (!ranOutOfMemory(work)) return;
+  const char* named = parts_ ? parts_->reading : fileName;
+  printReadFailure(named, kOutOfMemory);
+  parts_.reset();
+}
+
 void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
-  parts_.reset(new Parts(sink, limits));
+  parts_.reset();
   // What does not open stays silent, as loadBitmapFile has it; a picture that does
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
-  if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
-  bool alpha = alphaFile && fileOpensForReading(alphaFile) && parts_->alphaReading.startFile(alphaFile, parts_->alpha);
-  if (!alpha) parts_->composer.dropAlpha();
-  parts_->reading = parts_->composer.startColor(parts_->color.storedBgr());
+  whileMemoryLasts(colorFile, [&] {
+    parts_.reset(new Parts(sink, limits, colorFile, alphaFile));
+    if (!parts_->colorReading.startFile(colorFile, parts_->color)) return;
+    parts_->reading = alphaFile;
+    bool alpha = alphaFile && fileOpensForReading(alphaFile) &&
+                 parts_->alphaReading.startFile(alphaFile, parts_->alpha);
+    parts_->reading = colorFile;
+    if (!alpha) parts_->composer.dropAlpha();
+    // No scratch for the scaling: out of memory, as anywhere else on the way.
+    if (!parts_->composer.startColor(parts_->color.storedBgr())) throw std::bad_alloc();
+    parts_->started = true;
+  });
 }
 
 // The colour picture's rows drive; the alpha picture's are read as its strips need them.
 bool TextureBuild::step() {
-  if (!parts_ || !parts_->reading) return false;
-  if (parts_->colorReading.step()) return true;
-  parts_->composer.finishColor();
-  parts_->built = parts_->composer.whole();
-  parts_->reading = false;
-  return false;
+  if (!parts_ || !parts_->started) return false;
+  bool more = false;
+  whileMemoryLasts(parts_->reading, [&] {
+    more = parts_->colorReading.step();
+    if (more) return;
+    parts_->composer.finishColor();
+    parts_->built = true;
+  });
+  if (parts_) parts_->started = more;
+  return more;
 }
 
 bool TextureBuild::built() const { return parts_ && parts_->built; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "texture/pixel_convert.h"
+#include "texture/read_failure.h"
 
 UncompressedRows::UncompressedRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile,
                                    PictureRows& rows)
@@ -19,7 +20,7 @@ const char* UncompressedRows::start() {
   if (source_.needsBuffer()) {
     // At most a piece, or one row of at most 32768 pixels of 4 bytes.
     buffer_.reset(new (std::nothrow) unsigned char[rowsPerPiece_ * stride_]);
-    if (!buffer_) return "out of memory";
+    if (!buffer_) return kOutOfMemory;
   }
   // An 8-bit picture with at least as many pixels as its table of index pairs has
   // bytes goes through that table: there it pays many times over.
@@ -55,7 +56,7 @@ bool UncompressedRows::step() {
       source_.piece(format_.pixelOffset + first * stride_, bytes, space ? space : buffer_.get());
   if (!piece) {
     // What was read stays; the rest is black, and said to be unread.
-    ioError_ = "cannot read file";
+    ioError_ = kCannotReadFile;
     for (; nextRow_ < height; nextRow_++) rows_.blackRow(static_cast<int>(nextRow_));
     return false;
   }
