@@ -35,7 +35,8 @@ extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* d
   static long swapsLeft = envNumber("TUMBLE_SWAPS", 1);
   static bool texturedOnly = std::getenv("TUMBLE_TEXTURED") != nullptr;
   int texture = 0;
-  if (texturedOnly) reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"))(kTextureBinding2d, &texture);
+  if (texturedOnly)
+    reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"))(kTextureBinding2d, &texture);
   realSwap(display, drawable);
   if (texturedOnly && texture == 0) return;
   if (--swapsLeft > 0) return;

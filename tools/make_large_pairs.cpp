@@ -46,7 +46,8 @@ std::vector<unsigned char> paletted(int side) {
   for (uint32_t i = 0; i < 256; i++) layout.palette.push_back(i << 16 | i << 8 | i);
   size_t stride = (static_cast<size_t>(side) + 3) / 4 * 4;
   layout.pixels.resize(stride * side);
-  for (size_t i = 0; i < layout.pixels.size(); i++) layout.pixels[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+  for (size_t i = 0; i < layout.pixels.size(); i++)
+    layout.pixels[i] = static_cast<unsigned char>(i * 7 + i / 4099);
   return buildBmp(layout);
 }
 

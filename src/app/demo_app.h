@@ -51,11 +51,11 @@ class DemoApp {
   long long createdMs;
   TextureLoader textureLoader;
   bool drawnFrame = false;
-  long long firstFrameDueMs = -1;  // when the first frame was first asked for
-  bool textureBuilding = false;    // the loader has a build under way
+  long long firstFrameDueMs = -1;       // when the first frame was first asked for
+  bool textureBuilding = false;         // the loader has a build under way
   TextureLimits buildLimits{0, false};  // what it builds within
-  unsigned long heardEvents = 0;  // what the window system had said at the last look
-  bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
+  unsigned long heardEvents = 0;        // what the window system had said at the last look
+  bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)
   long long lastFrameMs = 0;
 };
 

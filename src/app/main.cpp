@@ -19,8 +19,8 @@ DemoApp* theApp;
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
 bool createApp(const CommandLine& line) {
-  WindowCreated created = theApp->init(
-      windowPlace(line.geometry, standardWindowPlace, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  WindowCreated created = theApp->init(windowPlace(line.geometry, standardWindowPlace,
+                                                   glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
   if (created == WindowCreated::withoutGL) return false;
   if (created == WindowCreated::standardInstead) {
     int width = 0, height = 0;

@@ -1,7 +1,8 @@
 // pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
 // that do 16 pixels (48 bytes of R,G,B) per step, AVX2 ones that do 16 or 32
-// with byte shuffles and an AVX-512 turn of B,G,R that does 64 with byte permutes, and the filter's 16-bit sums 16 or 32 at a time with AVX2,
-// each compiled for its instruction set and used only where the CPU has it.
+// with byte shuffles, an AVX-512 turn of B,G,R that does 64 with byte permutes,
+// and the filter's 16-bit sums 16 or 32 at a time with AVX2, each compiled for
+// its instruction set and used only where the CPU has it.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -22,8 +23,8 @@ bool haveAvx2Now() {
 }
 
 bool haveAvx512Now() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") &&
-                                                     __builtin_cpu_supports("avx512vbmi"));
+  static const bool has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"));
   return has;
 }
 
@@ -272,7 +273,8 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t bgrToRgbAvx512(const unsigned char* bgr,
-                                                                          unsigned char* rgb, size_t count) {
+                                                                             unsigned char* rgb,
+                                                                             size_t count) {
   // Every byte moves at most 2 places, so each vector of the output is one byte permute
   // of its own 64 bytes and the next 64, and for up to two places a second of the 64
   // before: one load and one store a vector. A step is three vectors, 64 pixels.

@@ -28,7 +28,7 @@ class UncompressedRows : public RowReader {
   SrgbConversion* profile_;
   PictureRows& rows_;
   uint64_t stride_ = 0, payload_ = 0, rowsPerPiece_ = 1;
-  uint64_t nextRow_ = 0;  // the next picture row to give, bottom row first
+  uint64_t nextRow_ = 0;   // the next picture row to give, bottom row first
   bool together_ = false;  // rows may be read where the taker keeps them together (step)
   std::unique_ptr<unsigned char[]> buffer_;
   std::unique_ptr<uint64_t[]> pairs_;

@@ -128,10 +128,10 @@ std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& ind
 }
 
 const Conversion kConversions[] = {
-    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable,
-     pixel_paths::bgrToRgbSsse3, pixel_paths::bgrToRgbAvx2, pixel_paths::bgrToRgbAvx512},
-    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable,
-     pixel_paths::bgrxToRgbSsse3, pixel_paths::bgrxToRgbAvx2, nullptr},
+    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable, pixel_paths::bgrToRgbSsse3,
+     pixel_paths::bgrToRgbAvx2, pixel_paths::bgrToRgbAvx512},
+    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable, pixel_paths::bgrxToRgbSsse3,
+     pixel_paths::bgrxToRgbAvx2, nullptr},
     {"paletteToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
@@ -247,7 +247,8 @@ std::vector<uint16_t> variedSums(size_t count, unsigned seed) {
 
 // sums placed at the given offset (in sums) of a block, guards before and after.
 struct PlacedSums {
-  PlacedSums(const std::vector<uint16_t>& sums, size_t offset) : offset(offset), block(offset + sums.size() + kTail) {
+  PlacedSums(const std::vector<uint16_t>& sums, size_t offset)
+      : offset(offset), block(offset + sums.size() + kTail) {
     std::fill(block.begin(), block.end(), kSumGuard);
     std::copy(sums.begin(), sums.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
   }
@@ -300,9 +301,11 @@ TEST(PixelRuns, AddAheadAddsTheSumsAsTheyWereOnEveryPath) {
     for (size_t count = 0; count <= kMaxCount; count++) {
       std::vector<uint16_t> before = variedSums(count + distance, static_cast<unsigned>(count + distance));
       std::vector<uint16_t> expected = before;
-      for (size_t i = 0; i < count; i++) expected[i] = static_cast<uint16_t>(before[i] + before[i + distance]);
+      for (size_t i = 0; i < count; i++)
+        expected[i] = static_cast<uint16_t>(before[i] + before[i + distance]);
       for (size_t offset = 0; offset <= kMaxOffset; offset++) {
-        SCOPED_TRACE(testing::Message() << "distance " << distance << " count " << count << " offset " << offset);
+        SCOPED_TRACE(testing::Message()
+                     << "distance " << distance << " count " << count << " offset " << offset);
         size_t all = count + distance;
         PlacedSums entry(before, offset), portable(before, offset);
         addAhead(entry.at(), count, distance);
