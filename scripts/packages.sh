@@ -50,8 +50,8 @@ TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xs
   openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland)
 # The Windows build: the mingw-w64 cross compiler, and Wine to run what it makes.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
-# The benchmarks.
-BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
+# The benchmarks (a window manager and wmctrl for the window nobody sees).
+BENCH_PACKAGES=(libbenchmark-dev libstb-dev libsdl2-dev valgrind openbox wmctrl)
 # What the web build takes (emscripten brings Node.js where the system has none), and
 # the browsers its test drives: Firefox on an Xvfb of its own, the page from Python's
 # http.server as from any static host.

@@ -44,16 +44,26 @@ void useTexture(GLuint texture) {
 
 }  // namespace
 
+void DemoApp::buildTexture(const TextureLimits& limits) {
+  textureLoader.start(colorBitmapFile, alphaBitmapFile, limits);
+  textureBuilding = true;
+  buildLimits = limits;
+}
+
 void DemoApp::loadTexture() {
   // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
   WindowLook look = lookAtWindow();
-  textureLoader.start(colorBitmapFile, alphaBitmapFile,
-                      sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+  buildTexture(sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+}
+
+void DemoApp::startReading(int screenSide) {
+  if (screenSide > 0) buildTexture(screenOnlyTextureLimits(screenSide));
 }
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
   if (!textureLoader.poll(made, waitMs)) return;
+  textureBuilding = false;
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
   texture = made;
@@ -94,7 +104,15 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
   glLoadIdentity();
 
   useTexture(0);  // plain white until the pictures are read
-  loadTexture();
+  // Read anew only where this GL takes less than what reading began for, or the screen
+  // is another than it seemed (a page's canvas).
+  WindowLook look = lookAtWindow();
+  TextureLimits limits = sceneTextureLimits(std::min(look.screenWidth, look.screenHeight));
+  if (!textureBuilding || limits.maxSize != buildLimits.maxSize ||
+      limits.powerOfTwoOnly != buildLimits.powerOfTwoOnly) {
+    buildTexture(limits);
+  }
+  takeTexture(0);  // what has been read so far goes to the GL now
 
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
@@ -148,7 +166,17 @@ void DemoApp::drawScene() {
 
 void DemoApp::display() {
   if (!drawing) return;
-  takeTexture(drawnFrame ? 0 : firstFrameWaitMs);
+  // The first frame waits for the pictures a while, a slice a tick: keys pressed
+  // meanwhile are answered between the slices.
+  if (!drawnFrame) {
+    long long nowMs = elapsedMilliseconds();
+    if (firstFrameDueMs < 0) firstFrameDueMs = nowMs;
+    long long leftMs = std::max(0LL, firstFrameWaitMs - (nowMs - firstFrameDueMs));
+    takeTexture(static_cast<int>(std::min(leftMs, firstFrameWaitSliceMs)));
+    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) return;
+  } else {
+    takeTexture(0);
+  }
   drawnFrame = true;
   drawScene();
   glutSwapBuffers();
@@ -162,6 +190,8 @@ void DemoApp::display() {
 // one does.
 void DemoApp::tick() {
   if (window.busy() || !drawing) followWindow();
+  // Until a frame may be shown the GL still takes, each tick, what has been read.
+  if (!drawing) takeTexture(0);
   bool frameMayAnswer = window.awaitsAnswer() && elapsedMilliseconds() - lastFrameMs >= answerFrameIntervalMs;
   if (!window.busy() || !framesWaitWhileBusy || frameMayAnswer) display();
 }

@@ -31,6 +31,10 @@ class DemoApp {
   // Starts building the texture from the two pictures, no larger than this screen can
   // show; the squares keep the texture they have until the new one is ready.
   void loadTexture();
+  // Starts reading the two pictures before the window and its GL exist, for a screen
+  // whose shorter side is screenSide pixels; init hands the GL what has been read, or
+  // reads them anew if this GL takes less than was read for.
+  void startReading(int screenSide);
   // Takes the texture being built once it is ready, waiting up to waitMs for it.
   void takeTexture(int waitMs);
 
@@ -39,6 +43,7 @@ class DemoApp {
 
  private:
   void followWindow();
+  void buildTexture(const TextureLimits& limits);
 
   // Nothing is swapped until the window is first seen full screen, so the first frame
   // shown is a full-screen one: not a flash of a small window.
@@ -46,8 +51,11 @@ class DemoApp {
   long long createdMs;
   TextureLoader textureLoader;
   bool drawnFrame = false;
-  unsigned long heardEvents = 0;  // what the window system had said at the last look
-  bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
+  long long firstFrameDueMs = -1;       // when the first frame was first asked for
+  bool textureBuilding = false;         // the loader has a build under way
+  TextureLimits buildLimits{0, false};  // what it builds within
+  unsigned long heardEvents = 0;        // what the window system had said at the last look
+  bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)
   long long lastFrameMs = 0;
 };
 
@@ -70,5 +78,7 @@ constexpr const char* alphaBitmapFile = "1024a.bmp";
 void largestDrawableSize(int* width, int* height);
 
 // How long the first frame waits for the texture, so that pictures read at once (the
-// samples) never show white squares first, while the window still answers at once.
-constexpr int firstFrameWaitMs = 100;
+// samples) never show white squares first; it waits at most a slice at a time, so
+// that the keys are answered meanwhile.
+constexpr long long firstFrameWaitMs = 100;
+constexpr long long firstFrameWaitSliceMs = 10;

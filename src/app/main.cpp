@@ -10,6 +10,7 @@
 
 #include "app/glut.h"
 
+#include <algorithm>
 #include <cstdio>
 
 DemoApp* theApp;
@@ -18,7 +19,6 @@ DemoApp* theApp;
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
 bool createApp(const CommandLine& line) {
-  theApp = new DemoApp;
   // A position from the right or bottom counts the manager's frame, asked for only then.
   FrameExtents frame = countsFromTheFar(line.geometry) ? newWindowFrame() : FrameExtents{};
   WindowCreated created = theApp->init(windowPlace(
@@ -62,6 +62,14 @@ int main(int argc, char** argv) {
   printGeometryRefusal(stderr, line);
 
   if (!beforeToolkitInit(line.display, line.indirect)) return 1;
+
+  // The pictures' names are known before any window: they are read while the toolkit
+  // (which loads the GL's driver as it starts), the window and its GL start up.
+  theApp = new DemoApp;
+  int screenWidth = 0, screenHeight = 0;
+  screenSizeBeforeToolkit(&screenWidth, &screenHeight);
+  theApp->startReading(std::min(screenWidth, screenHeight));
+
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
   // page says so.

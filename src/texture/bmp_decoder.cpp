@@ -108,6 +108,7 @@ class WholePicture : public PictureRows {
     return image_->data ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int y) override { return image_->data + static_cast<size_t>(y) * rowBytes_; }
+  unsigned char* rowsSpace(int y, int) override { return rowSpace(y); }
   void rowDone(int) override {}
   void blackRow(int y) override {
     if (!zeroed_) std::memset(rowSpace(y), 0, rowBytes_);
