@@ -81,17 +81,30 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
   switch (phase_) {
     case Phase::starting: {
+      if (!keptAsAState(look)) {
+        // Where the program covers the screen itself, the window is what it made it.
+        asked = isFullScreen(look);
+        bool wanted = afterPresses(true, presses);
+        presses = 0;
+        if (wanted == asked) return {Phase::settled, {}};
+        return beginChange(wanted, false, look, nowMs);
+      }
       // Full screen is asked before the map. Under a manager that keeps it, what the
       // window is is known once it holds still: the manager takes it in, and may frame or
       // move it after setting the state (awesome puts its title bar above a window it
-      // took in full screen).
-      bool takingIn = keptAsAState(look) && nowMs - unchangedSinceMs < windowQuietMs &&
-                      nowMs - changeStartMs < changeTimeoutMs;
-      if (takingIn) return {Phase::starting, {}};
-      // Mapped full screen from the start, and seen so: nothing is left to ask. Presses
-      // go to the other state of what the window is, as at rest.
-      asked = isFullScreen(look);
-      if (presses > 0 || asked) return {Phase::settled, {}};
+      // took in full screen). Presses wait for that too.
+      bool still = nowMs - unchangedSinceMs >= windowQuietMs || nowMs - changeStartMs >= changeTimeoutMs;
+      bool fullScreen = isFullScreen(look);
+      if (fullScreen) asked = true;  // seen in the state asked, once at least
+      // Seen full screen and taken out of it since: changed from outside.
+      if (asked && !fullScreen && !look.fullScreenState) return {Phase::settled, {}};
+      if (!still) return {Phase::starting, {}};
+      // Presses go to the other state of what the window is, as at rest.
+      if (fullScreen || presses > 0) {
+        asked = fullScreen;
+        return {Phase::settled, {}};
+      }
+      // Never given full screen, or given the state without the screen: asked (again).
       return beginChange(true, false, look, nowMs);
     }
 
@@ -291,5 +304,8 @@ bool WindowState::restored(const WindowLook& look, long long nowMs) const {
 // A position request is answered once the window is on its place, or has made the one
 // move of a manager that answers in one move, or as any restore is.
 bool WindowState::answered(const WindowLook& look, long long nowMs) const {
-  return onTarget(look) || (look.placedOnlyAtMap && !sameLook(look, beforeRequest)) || restored(look, nowMs);
+  // That one move moves the client: a size taken first (a window that goes back to its
+  // place from a restore at another size) is not it.
+  bool moved = look.clientX != beforeRequest.clientX || look.clientY != beforeRequest.clientY;
+  return onTarget(look) || (look.placedOnlyAtMap && moved) || restored(look, nowMs);
 }

@@ -33,8 +33,8 @@ WindowLook titledFullScreen() {
 }
 // weston, which places a window only as it maps it again: the one move it makes then is
 // its answer.
-WindowLook weston(int x, int y) {
-  WindowLook look = managed(x, y);
+WindowLook weston(int x, int y, int width = 640, int height = 480) {
+  WindowLook look = managed(x, y, width, height);
   look.placedOnlyAtMap = true;
   return look;
 }
@@ -170,6 +170,16 @@ const Situation situations[] = {
       {250, 0, titledFullScreen(), Phase::asking, enter},
       {10, 0, titledFullScreen(), Phase::asking, nothing},
       {2740, 0, titledFullScreen(), Phase::settled, nothing}}},
+    {"full screen left from outside as soon as the manager gave it: left so, and F11 enters it again",
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      {10, 0, managed(100, 100), Phase::settled, nothing},
+      {10, 1, managed(100, 100), Phase::asking, enter}}},
+    {"weston given its place back from a restore at the screen's size: the size taken first is not its answer",
+     afterLeaving({{10, 0, weston(-32, -32, screenWidth, screenHeight), Phase::landing, nothing},
+                   {250, 0, weston(-32, -32, screenWidth, screenHeight), Phase::placing, place(100, 100)},
+                   {10, 0, heard(weston(-32, -32), 5), Phase::placing, nothing},
+                   {10, 0, heard(weston(68, 68), 6), Phase::correcting, place(132, 132)},
+                   {10, 0, heard(weston(100, 100), 12), Phase::settled, nothing}})},
     {"icewm drops the position of the first request for a window it never saw windowed: asked the same again",
      afterLeaving({{10, 0, atClient(0, 0, screenWidth, screenHeight, 0, 0), Phase::landing, nothing},
                    {250, 0, atClient(0, 0, screenWidth, screenHeight, 0, 0), Phase::placing, place(100, 100)},

@@ -4,9 +4,13 @@
    millisecond each swap returned goes there, one a line. Where TUMBLE_FIRST_SWAP_CORNERS
    names one, what the server shows in the window's four 16x16 corner patches right after
    the first swap goes there: "grey", "black" or "mixed" each, top-left, top-right,
-   bottom-left, bottom-right. */
+   bottom-left, bottom-right. Where TUMBLE_LOADED_AT names one, the CLOCK_MONOTONIC
+   millisecond the library was loaded goes there: before the program's own static
+   initialisers run, which start its clock, and after exec and the loading of every
+   library, which a busy machine may take a long while over. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +46,19 @@ static const char* patchColour(Display* display, Drawable drawable, int x, int y
   return grey == patch * patch ? "grey" : black == patch * patch ? "black" : "mixed";
 }
 
+static long long monotonicMs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+__attribute__((constructor)) static void noteLoaded(void) {
+  FILE* loaded = openNamed("TUMBLE_LOADED_AT");
+  if (!loaded) return;
+  fprintf(loaded, "%lld\n", monotonicMs());
+  fclose(loaded);
+}
+
 void glXSwapBuffers(Display* display, Drawable drawable) {
   static SwapBuffers swap;
   static GetGeometry getGeometry;
@@ -64,9 +81,7 @@ void glXSwapBuffers(Display* display, Drawable drawable) {
   }
   if (swap) swap(display, drawable);
   if (times) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    fprintf(times, "%lld\n", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    fprintf(times, "%lld\n", monotonicMs());
     fflush(times);
   }
   if (corners && !swapped++ && sized && width >= patch && height >= patch) {
