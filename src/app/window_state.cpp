@@ -96,8 +96,15 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       bool still = nowMs - unchangedSinceMs >= windowQuietMs || nowMs - changeStartMs >= changeTimeoutMs;
       bool fullScreen = isFullScreen(look);
       if (fullScreen) asked = true;  // seen in the state asked, once at least
-      // Seen full screen and taken out of it since: changed from outside.
-      if (asked && !fullScreen && !look.fullScreenState) return {Phase::settled, {}};
+      // Seen full screen and taken out of it since: changed from outside. A manager that
+      // never saw the window windowed may give it back at the size it was created at,
+      // the screen's: that is not a place, and the window goes to the one it was created
+      // for.
+      if (asked && !fullScreen && !look.fullScreenState) {
+        asked = false;
+        if (!coversScreen(look)) return {Phase::settled, {}};
+        return place(Phase::placing, offsetAsMisread(target(look)), look, nowMs);
+      }
       if (!still) return {Phase::starting, {}};
       // Presses go to the other state of what the window is, as at rest.
       if (fullScreen || presses > 0) {

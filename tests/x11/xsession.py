@@ -150,6 +150,8 @@ class XSession:
             "awesome_floating": ["awesome", "-c", self._awesome_config("floating")],
             "awesome_tiled": ["awesome", "-c", self._awesome_config("tile")],
             "icewm": ["icewm"],
+            "jwm": ["jwm"],
+            "pekwm": ["pekwm"],
         }[name]
         self.manager = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
