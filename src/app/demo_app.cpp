@@ -109,6 +109,10 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
 
 void DemoApp::reshape(int width, int height) {
   setProjection(width, height);
+  // The GL takes the window's new size for its buffers only at a swap, so the first frame
+  // after a resize fills a buffer of the old size: the second is the first right one,
+  // and is owed even while frames wait for the window.
+  framesOwedAtNewSize = 2;
   // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
   // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
   glutPostRedisplay();
@@ -155,6 +159,7 @@ void DemoApp::display() {
   if (!drawing) return;
   takeTexture(drawnFrame ? 0 : firstFrameWaitMs);
   drawnFrame = true;
+  if (framesOwedAtNewSize > 0) --framesOwedAtNewSize;
   long long startMs = elapsedMilliseconds();
   drawScene();
   glutSwapBuffers();
@@ -174,7 +179,8 @@ void DemoApp::tick() {
   bool frameMayAnswer = window.awaitsAnswer() && elapsedMilliseconds() - lastFrameMs >= answerFrameIntervalMs;
   // One dear frame on a busy machine does not make frames slow.
   bool framesAreCheap = *std::min_element(recentFrameCostsMs, recentFrameCostsMs + recentFrames) <= cheapFrameMs;
-  if (!window.busy() || !framesWaitWhileBusy || framesAreCheap || frameMayAnswer) display();
+  if (!window.busy() || !framesWaitWhileBusy || framesAreCheap || frameMayAnswer || framesOwedAtNewSize > 0)
+    display();
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {

@@ -54,6 +54,7 @@ class DemoApp {
   static constexpr int recentFrames = 4;
   long long recentFrameCostsMs[recentFrames] = {};
   unsigned framesDrawn = 0;
+  int framesOwedAtNewSize = 0;  // reshape
 };
 
 // A frame that costs no more than this is drawn at the timer's pace while the window
