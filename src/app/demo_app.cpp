@@ -204,9 +204,8 @@ void DemoApp::followWindow() {
   if (!drawing) {
     drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||
               nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
-    // The first frame is drawn at the size the window is shown at, which the toolkit may
-    // not have told yet: else it would fill only the corner of the size it was created
-    // at. The viewport also tells the GL to take the window's new size for its buffers.
+    // The first frame's projection is for the size the window is shown at, which the
+    // toolkit may not have told yet.
     if (drawing) setProjection(look.width, look.height);
   }
   switch (request.kind) {
