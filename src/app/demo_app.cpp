@@ -81,9 +81,10 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
   // A window larger than the screen is created as the standard one: whether the GL can
   // draw it is known only once the window's context exists, and a frame it cannot draw
   // may crash the driver. Full screen is drawn anyway.
-  bool largerThanTheScreen =
-      asked.width > glutGet(GLUT_SCREEN_WIDTH) || asked.height > glutGet(GLUT_SCREEN_HEIGHT);
-  const WindowPlace& created = largerThanTheScreen ? standardWindowPlace : asked;
+  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  bool largerThanTheScreen = asked.width > screenWidth || asked.height > screenHeight;
+  // The program starts full screen: where the window system can, at the screen's size.
+  WindowPlace created = creationPlace(largerThanTheScreen ? standardWindowPlace : asked, screenWidth, screenHeight);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(created.width, created.height);
   glutInitWindowPosition(created.x, created.y);
@@ -125,6 +126,17 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
 }
 
 void DemoApp::reshape(int width, int height) {
+  setProjection(width, height);
+  // The GL takes the window's new size for its buffers only at a swap, so the first frame
+  // after a resize fills a buffer of the old size: the second is the first right one,
+  // and is owed even while frames wait for the window.
+  framesOwedAtNewSize = 2;
+  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
+  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
+  glutPostRedisplay();
+}
+
+void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
@@ -140,9 +152,6 @@ void DemoApp::reshape(int width, int height) {
     glOrtho(-a, a, -1, 1, -2, 2);
   }
   glMatrixMode(GL_MODELVIEW);
-  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
-  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
-  glutPostRedisplay();
 }
 
 void DemoApp::drawScene() {
@@ -178,22 +187,30 @@ void DemoApp::display() {
     takeTexture(0);
   }
   drawnFrame = true;
+  if (framesOwedAtNewSize > 0) --framesOwedAtNewSize;
+  long long startMs = elapsedMilliseconds();
   drawScene();
   glutSwapBuffers();
   lastFrameMs = elapsedMilliseconds();
+  recentFrameCostsMs[framesDrawn++ % recentFrames] = lastFrameMs - startMs;
 }
 
-// While the window changes, a frame is drawn only when the window system has something
-// to show (a new size, an exposure, an event about the window), or while a request waits
-// for an answer that may come only with a frame: the looks then come at the timer's pace,
-// not the drawing's, so a machine that draws slowly follows the window as soon as a fast
-// one does.
+// While the window changes, a machine that draws a frame in a few milliseconds draws at
+// the timer's pace, looking at the window before each frame, so the picture never stops.
+// One that draws slowly (an emulated build draws about 4 frames a second) draws only when
+// the window system has something to show (a new size, an exposure, an event about the
+// window), or while a request waits for an answer that may come only with a frame: its
+// looks then come at the timer's pace, not the drawing's, so it follows the window as
+// soon as a fast one does.
 void DemoApp::tick() {
   if (window.busy() || !drawing) followWindow();
   // Until a frame may be shown the GL still takes, each tick, what has been read.
   if (!drawing) takeTexture(0);
   bool frameMayAnswer = window.awaitsAnswer() && elapsedMilliseconds() - lastFrameMs >= answerFrameIntervalMs;
-  if (!window.busy() || !framesWaitWhileBusy || frameMayAnswer) display();
+  // One dear frame on a busy machine does not make frames slow.
+  bool framesAreCheap = *std::min_element(recentFrameCostsMs, recentFrameCostsMs + recentFrames) <= cheapFrameMs;
+  if (!window.busy() || !framesWaitWhileBusy || framesAreCheap || frameMayAnswer || framesOwedAtNewSize > 0)
+    display();
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {
@@ -207,15 +224,20 @@ void DemoApp::special(int key, int, int) {
 // Looks at the window and makes the request the window state decides on, if any.
 void DemoApp::followWindow() {
   WindowLook look = lookAtWindow();
+  if (!look.seen) return;  // the next look tells
   long long nowMs = elapsedMilliseconds();
   WindowRequest request = window.update(look, nowMs);
   if (look.windowEvents != heardEvents) glutPostRedisplay();
   heardEvents = look.windowEvents;
   framesWaitWhileBusy = look.reportsWindowEvents;
   // Also once the first change is over, however it ended, or was refused.
-  if (!drawing)
+  if (!drawing) {
     drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||
               nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
+    // The first frame's projection is for the size the window is shown at, which the
+    // toolkit may not have told yet.
+    if (drawing) setProjection(look.width, look.height);
+  }
   switch (request.kind) {
     case WindowRequest::Kind::none:
       break;

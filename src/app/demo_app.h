@@ -44,6 +44,7 @@ class DemoApp {
  private:
   void followWindow();
   void buildTexture(const TextureLimits& limits);
+  void setProjection(int width, int height);
 
   // Nothing is swapped until the window is first seen full screen, so the first frame
   // shown is a full-screen one: not a flash of a small window.
@@ -57,7 +58,16 @@ class DemoApp {
   unsigned long heardEvents = 0;        // what the window system had said at the last look
   bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)
   long long lastFrameMs = 0;
+  // What the last frames cost, from the start of drawing to the swap's return.
+  static constexpr int recentFrames = 4;
+  long long recentFrameCostsMs[recentFrames] = {};
+  unsigned framesDrawn = 0;
+  int framesOwedAtNewSize = 0;  // reshape
 };
+
+// A frame that costs no more than this is drawn at the timer's pace while the window
+// changes; a dearer one only when there is something new to show (tick).
+constexpr long long cheapFrameMs = 20;
 
 // While a request waits for an answer that may come only with a frame, how often one is
 // drawn; between them the window is looked at at the timer's pace.

@@ -50,7 +50,7 @@ def still_for_a_user(measure, seconds):
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
-MANAGER_TILES = WINDOW_MANAGER == "i3_tiled"
+MANAGER_TILES = WINDOW_MANAGER in ("i3_tiled", "awesome_tiled")
 # - weston 10 ignores the position a managed X window asks for (only the size is taken)
 #   and reads one only when it maps a window; its own restore from full screen lands 32
 #   pixels up and left of where the window was. The program places its own window by
@@ -146,6 +146,12 @@ class XSession:
             "twm": ["twm"],
             "i3_floating": ["i3", "-c", self._i3_config()],
             "i3_tiled": ["i3", "-c", self._i3_config()],
+            # Its own configuration, whose first layout is floating; tiled, its next.
+            "awesome_floating": ["awesome", "-c", self._awesome_config("floating")],
+            "awesome_tiled": ["awesome", "-c", self._awesome_config("tile")],
+            "icewm": ["icewm"],
+            "jwm": ["jwm"],
+            "pekwm": ["pekwm"],
         }[name]
         self.manager = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
@@ -159,6 +165,15 @@ class XSession:
         path = os.path.join(self.home, "i3.config")
         with open(path, "w") as f:
             f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        return path
+
+    def _awesome_config(self, layout):
+        """awesome's own configuration, its tags starting in the layout named."""
+        with open("/etc/xdg/awesome/rc.lua") as f:
+            config = f.read()
+        path = os.path.join(self.home, f"awesome-{layout}.lua")
+        with open(path, "w") as f:
+            f.write(config.replace("awful.layout.layouts[1])", f"awful.layout.suit.{layout})"))
         return path
 
     def _manager_ready(self):
