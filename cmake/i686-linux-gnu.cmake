@@ -47,4 +47,5 @@ set(TUMBLE_EMULATOR "")
 # offer no GLX; and the library folders again for the driver's libLLVM, whose own
 # DT_RUNPATH hides the program's DT_RPATH from what it needs.
 set(TUMBLE_TARGET_ENV
-  "LIBGL_DRIVERS_PATH=${TUMBLE_SYSROOT}/usr/lib/i386-linux-gnu/dri LD_LIBRARY_PATH=${TUMBLE_I386_LIBRARY_PATH}")
+  "LIBGL_DRIVERS_PATH=${TUMBLE_SYSROOT}/usr/lib/i386-linux-gnu/dri LD_LIBRARY_PATH=${TUMBLE_I386_LIBRARY_PATH}"
+  CACHE INTERNAL "What the target's programs alone are given to draw")
