@@ -66,7 +66,15 @@ PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db)
 # (started through the emulator by name, never through binfmt).
 ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)
 # What the arm64 sysroot holds besides their dependencies, fetched from Debian's arm64
-# packages (scripts/arm64/fetch-sysroot.sh): the program's and the tests' libraries, and
+# packages (scripts/fetch-sysroot.sh arm64 DIR): the program's and the tests' libraries, and
 # Mesa's software driver, llvmpipe, for the emulated program to draw with.
 ARM64_SYSROOT_PACKAGES=(freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgtest-dev libgl1-mesa-dri
+  libglx-mesa0)
+# The i386 build: Debian's i686 cross compiler (gcc-multilib would remove the arm64 one),
+# run natively through the i386 sysroot's own loader.
+I386_PACKAGES=(cmake make pkg-config file g++-i686-linux-gnu)
+# What the i386 sysroot holds besides their dependencies (scripts/fetch-sysroot.sh i386
+# DIR): the program's and the tests' libraries and Mesa's llvmpipe, which the 32-bit
+# program draws with.
+I386_SYSROOT_PACKAGES=(freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgtest-dev libgl1-mesa-dri
   libglx-mesa0)

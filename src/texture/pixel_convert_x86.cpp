@@ -61,17 +61,21 @@ __attribute__((target("ssse3"))) void storeFortyEight(unsigned char* out, __m128
   store(out + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
 }
 
+// The 4 bytes of one palette entry, in the first 4 bytes. A function of its own with the
+// target named: a lambda would not take it from the function around it, which matters
+// where SSE is no baseline (32-bit x86).
+__attribute__((target("ssse3"))) __m128i paletteEntry(const unsigned char* palette, size_t index) {
+  int bytes;
+  std::memcpy(&bytes, palette + index * 4, 4);
+  return _mm_cvtsi32_si128(bytes);
+}
+
 // The R,G,B of the palette entries of 4 indices, in the first 12 bytes.
 __attribute__((target("ssse3"))) __m128i lookUpFour(const unsigned char* palette,
                                                     const unsigned char* indices) {
-  auto entry = [palette](size_t index) {
-    int bytes;
-    std::memcpy(&bytes, palette + index * 4, 4);
-    return _mm_cvtsi32_si128(bytes);
-  };
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
-  __m128i low = _mm_unpacklo_epi32(entry(indices[0]), entry(indices[1]));
-  __m128i high = _mm_unpacklo_epi32(entry(indices[2]), entry(indices[3]));
+  __m128i low = _mm_unpacklo_epi32(paletteEntry(palette, indices[0]), paletteEntry(palette, indices[1]));
+  __m128i high = _mm_unpacklo_epi32(paletteEntry(palette, indices[2]), paletteEntry(palette, indices[3]));
   return _mm_shuffle_epi8(_mm_unpacklo_epi64(low, high), pack);
 }
 

@@ -23,6 +23,9 @@ WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 # What a cross build's programs start through (qemu-aarch64 -L SYSROOT for arm64); none
 # for a native build.
 EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
+# Settings for the target's programs alone ("NAME=value" words), never for the X server
+# or the tools: the i386 build's Mesa driver folder, which Xvfb would take for its own.
+TARGET_ENV = dict(word.split("=", 1) for word in shlex.split(os.environ.get("TUMBLE_TARGET_ENV", "")))
 # A library preloaded into the program, if any: the slow-frame mode's, which makes every
 # buffer swap take 250 ms longer, as a frame takes under emulation.
 PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
@@ -234,7 +237,7 @@ class XSession:
 
     def launch(self, program, *args, cwd=None, extra_env=None):
         """Starts a program built for the target: through the emulator, where there is one."""
-        env = dict(self.env, **(extra_env or {}))
+        env = dict(self.env, **TARGET_ENV, **(extra_env or {}))
         if PRELOAD and program == PROGRAM:
             env["LD_PRELOAD"] = " ".join(filter(None, [PRELOAD, env.get("LD_PRELOAD")]))
         emulator = list(EMULATOR)
