@@ -61,14 +61,15 @@ void* realloc(void* block, size_t size) {
 void free(void* block) { __libc_free(block); }
 
 // A read that fails once, as a bad sector does for a moment: the next one succeeds.
-ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
+// The offset is 64 bits wide whatever off_t is, as the system call takes it.
+ssize_t pread64(int fd, void* buffer, size_t n, off64_t offset) {
   if (refused(reads)) {
     errno = EIO;
     return -1;
   }
   return syscall(SYS_pread64, fd, buffer, n, offset);
 }
-ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) { return pread(fd, buffer, n, offset); }
+ssize_t pread(int fd, void* buffer, size_t n, off_t offset) { return pread64(fd, buffer, n, offset); }
 }
 
 namespace {
