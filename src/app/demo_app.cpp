@@ -230,8 +230,9 @@ void DemoApp::followWindow() {
   if (look.windowEvents != heardEvents) glutPostRedisplay();
   heardEvents = look.windowEvents;
   framesWaitWhileBusy = look.reportsWindowEvents;
-  // Also once the first change is over, however it ended, or was refused.
-  if (!drawing) {
+  // Also once the first change is over, however it ended, or was refused; never while
+  // the window is not on the screen, where the first frame would be lost.
+  if (!drawing && !look.hidden) {
     drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||
               nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
     // The first frame's projection is for the size the window is shown at, which the

@@ -106,6 +106,14 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
         return place(Phase::placing, offsetAsMisread(target(look)), look, nowMs);
       }
       if (!still) return {Phase::starting, {}};
+      // Given the state without the screen (awesome's title bar above it), the window is
+      // full screen still to be finished: a press takes it out, where going by the screen
+      // alone would end it where the start ends without the press.
+      if (presses > 0 && look.fullScreenState && !fullScreen) {
+        bool wanted = afterPresses(true, presses);
+        presses = 0;
+        return beginChange(wanted, false, look, nowMs);
+      }
       // Presses go to the other state of what the window is, as at rest.
       if (fullScreen || presses > 0) {
         asked = fullScreen;

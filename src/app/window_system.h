@@ -41,6 +41,9 @@ struct WindowLook {
   // The window was read whole. A look the window system could not answer (the window
   // gone, a read refused), like a default WindowLook{}, tells nothing and is passed over.
   bool seen;
+  // Nothing of the window is on the screen yet, though it may be mapped: a frame is swapped
+  // to nobody (X11: the manager has not yet mapped the frame it put the window in).
+  bool hidden;
 };
 
 WindowLook lookAtWindow();

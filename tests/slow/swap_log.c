@@ -4,7 +4,8 @@
    millisecond each swap returned goes there, one a line. Where TUMBLE_FIRST_SWAP_CORNERS
    names one, what the server shows in the window's four 16x16 corner patches right after
    the first swap goes there: "grey", "black" or "mixed" each, top-left, top-right,
-   bottom-left, bottom-right. Where TUMBLE_LOADED_AT names one, the CLOCK_MONOTONIC
+   bottom-left, bottom-right, or "unshown" for one the server does not show (off the
+   screen: X refuses to read such a patch of a window). Where TUMBLE_LOADED_AT names one, the CLOCK_MONOTONIC
    millisecond the library was loaded goes there: before the program's own static
    initialisers run, which start its clock, and after exec and the loading of every
    library, which a busy machine may take a long while over. */
@@ -21,6 +22,7 @@ typedef Status (*GetGeometry)(Display*, Drawable, Window*, int*, int*, unsigned*
                               unsigned*);
 typedef XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int);
 typedef int (*Sync)(Display*, Bool);
+typedef XErrorHandler (*SetErrorHandler)(XErrorHandler);
 
 enum { patch = 16 };
 
@@ -29,10 +31,29 @@ static FILE* openNamed(const char* variable) {
   return name ? fopen(name, "w") : NULL;
 }
 
-/* The patch's pixels all mid-grey (the clear colour), all black, or neither. */
+static int refused;
+
+static int noteRefusal(Display* display, XErrorEvent* error) {
+  (void)display;
+  (void)error;
+  refused = 1;
+  return 0;
+}
+
+/* The patch's pixels all mid-grey (the clear colour), all black, or neither. The read's
+   error, if any, is the library's own: the program's handler would end the program. */
 static const char* patchColour(Display* display, Drawable drawable, int x, int y) {
   GetImage getImage = (GetImage)dlsym(RTLD_DEFAULT, "XGetImage");
-  XImage* image = getImage ? getImage(display, drawable, x, y, patch, patch, AllPlanes, ZPixmap) : NULL;
+  SetErrorHandler setErrorHandler = (SetErrorHandler)dlsym(RTLD_DEFAULT, "XSetErrorHandler");
+  Sync sync = (Sync)dlsym(RTLD_DEFAULT, "XSync");
+  if (!getImage || !setErrorHandler || !sync) return "unread";
+  sync(display, False);
+  refused = 0;
+  XErrorHandler previous = setErrorHandler(noteRefusal);
+  XImage* image = getImage(display, drawable, x, y, patch, patch, AllPlanes, ZPixmap);
+  sync(display, False);
+  setErrorHandler(previous);
+  if (refused) return "unshown";
   if (!image) return "unread";
   int grey = 0, black = 0;
   for (int row = 0; row < patch; ++row)

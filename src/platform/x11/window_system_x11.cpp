@@ -205,6 +205,9 @@ WindowLook lookAtWindow() {
   Window child = None;
   if (!XTranslateCoordinates(display, window, root, 0, 0, &look.clientX, &look.clientY, &child))
     return WindowLook{};
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return WindowLook{};
+  look.hidden = attributes.map_state != IsViewable;
 
   // A compositing manager's frame window also holds invisible borders and shadows, so
   // its own word on the visible frame comes first; without it, the frame window is it.
