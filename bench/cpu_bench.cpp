@@ -1,11 +1,13 @@
 // cpu_bench.cpp: decoding and composing, each next to the floor it is judged
-// against (the bytes any implementation must move) and, for decoding, stb_image.
+// against (the bytes any implementation must move) and, for decoding, stb_image and
+// SDL2's SDL_LoadBMP.
 // Usage: tumble_cpu_bench [benchmark flags] FOLDER, where FOLDER holds the
 // sample 1024.bmp and 1024a.bmp; the 8- and 32-bit files are written there.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
 
@@ -113,6 +115,19 @@ void decodeStb(benchmark::State& state, const BenchFile& file) {
   }
 }
 
+// SDL_LoadBMP keeps the file's own byte order (B,G,R for 24 bits): it converts nothing.
+void decodeSdl(benchmark::State& state, const BenchFile& file) {
+  for (auto _ : state) {
+    SDL_Surface* surface = SDL_LoadBMP(file.path.c_str());
+    if (!surface) {
+      state.SkipWithError("SDL_LoadBMP failed");
+      break;
+    }
+    benchmark::DoNotOptimize(surface->pixels);
+    SDL_FreeSurface(surface);
+  }
+}
+
 // The floors a decoder is judged against, each allocating afresh every time
 // as the decoder must. Uncompressed 24- and 32-bit: pread of the pixel bytes
 // into a new block, no conversion. 8-bit palette: read the whole file into a
@@ -186,6 +201,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("decode/" + name + "/floor").c_str(), decodeFloor, file, paletted)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("decode/" + name + "/stb").c_str(), decodeStb, file)->UseRealTime();
+    benchmark::RegisterBenchmark(("decode/" + name + "/sdl").c_str(), decodeSdl, file)->UseRealTime();
   }
   benchmark::RegisterBenchmark("compose/ours", compose, std::string(argv[1]))->UseRealTime();
   benchmark::RegisterBenchmark("compose/floor", composeFloor)->UseRealTime();

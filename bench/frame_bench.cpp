@@ -2,7 +2,9 @@
 // frame (clear and swap) in the same window. Run it on a display whose size
 // is the frame to measure, with no window manager.
 // Usage: tumble_frame_bench [benchmark flags]   time both frames
-//        tumble_frame_bench --frames=N          draw N frames and end (for callgrind)
+//        tumble_frame_bench --frames=N          draw N frames and end (for callgrind:
+//                                               countedFrames draws them, once the
+//                                               texture is in)
 #include <GL/freeglut.h>
 #include <unistd.h>
 #include <benchmark/benchmark.h>
@@ -40,6 +42,14 @@ void frame(benchmark::State& state) {
   }
 }
 
+// The frames callgrind counts, apart from those that waited for the texture.
+__attribute__((noinline)) void countedFrames(long frames) {
+  for (long i = frames; i > 0; i--) {
+    app.tick();
+    glFinish();
+  }
+}
+
 void emptyFrame(benchmark::State& state) {
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -60,10 +70,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0) {
-    for (long i = std::strtol(argv[1] + 9, nullptr, 10); i > 0; i--) {
+    // The texture's build and upload come first, however long they take (under
+    // valgrind, long): then every frame counted is like the next.
+    for (int turn = 0; app.texture == 0 && turn < 60000; turn++) {
       app.tick();
       glFinish();
+      usleep(1000);
     }
+    if (app.texture == 0) {
+      std::fprintf(stderr, "tumble_frame_bench: the texture never came\n");
+      return 1;
+    }
+    countedFrames(std::strtol(argv[1] + 9, nullptr, 10));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -1,8 +1,9 @@
 // texture_once.cpp: builds the squares' texture once in a fresh process and
 // prints the nanoseconds from just before the build to after glFinish.
-// Usage: tumble_texture_once build|floor, in a folder holding the samples.
+// Usage: tumble_texture_once build|floor [SCREEN_SIDE], in a folder holding the
+// samples (or any pair of those names, for build).
 //   build: makeCompositeTexture("1024.bmp", "1024a.bmp", ...), as the program does
-//          on a 1280x1024 screen.
+//          on a screen whose shorter side is SCREEN_SIDE (1280 unless given).
 //   floor: what any build must do: read both files, one 4 MiB copy, and the
 //          same upload of a 1024x1024 RGBA buffer.
 #include <fcntl.h>
@@ -53,15 +54,16 @@ bool floorBuild() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool floor = argc == 2 && std::strcmp(argv[1], "floor") == 0;
-  if (argc != 2 || (!floor && std::strcmp(argv[1], "build") != 0)) {
-    std::fprintf(stderr, "usage: tumble_texture_once build|floor\n");
+  bool floor = argc >= 2 && std::strcmp(argv[1], "floor") == 0;
+  if (argc < 2 || argc > 3 || (!floor && std::strcmp(argv[1], "build") != 0)) {
+    std::fprintf(stderr, "usage: tumble_texture_once build|floor [SCREEN_SIDE]\n");
     return 2;
   }
+  int screenSide = argc == 3 ? std::atoi(argv[2]) : kScreenSide;
   GlxWindow window;
   if (!openGlxWindow(64, 64, false, &window)) return 1;
   long long start = monotonicNanoseconds();
-  bool ok = floor ? floorBuild() : makeCompositeTexture("1024.bmp", "1024a.bmp", kScreenSide) != 0;
+  bool ok = floor ? floorBuild() : makeCompositeTexture("1024.bmp", "1024a.bmp", screenSide) != 0;
   glFinish();
   long long end = monotonicNanoseconds();
   if (!ok) {

@@ -1,5 +1,5 @@
 # Cross-compiling for Linux on arm64 with Debian's aarch64-linux-gnu toolchain, against
-# a sysroot of Debian's arm64 packages (scripts/arm64/fetch-sysroot.sh makes one): give it
+# a sysroot of Debian's arm64 packages (scripts/fetch-sysroot.sh arm64 DIR makes one): give it
 # as -DTUMBLE_SYSROOT=... or in the environment as TUMBLE_SYSROOT. What the build runs of
 # its own (the sample pictures' writer, the tests) starts through qemu-aarch64.
 set(CMAKE_SYSTEM_NAME Linux)

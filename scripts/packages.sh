@@ -47,11 +47,11 @@ XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
 # What the whole suite takes besides: the sanitizer build, GoogleTest, valgrind, the
 # window managers the window tests run under and the tools that drive them.
 TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xserver-utils
-  openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland)
+  openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland awesome icewm)
 # The Windows build: the mingw-w64 cross compiler, and Wine to run what it makes.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
-# The benchmarks.
-BENCH_PACKAGES=(libbenchmark-dev libstb-dev valgrind)
+# The benchmarks (a window manager and wmctrl for the window nobody sees).
+BENCH_PACKAGES=(libbenchmark-dev libstb-dev libsdl2-dev valgrind openbox wmctrl)
 # What the web build takes (emscripten brings Node.js where the system has none), and
 # the browsers its test drives: Firefox on an Xvfb of its own, the page from Python's
 # http.server as from any static host.
@@ -66,7 +66,15 @@ PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils groff-base man-db libglib2
 # (started through the emulator by name, never through binfmt).
 ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)
 # What the arm64 sysroot holds besides their dependencies, fetched from Debian's arm64
-# packages (scripts/arm64/fetch-sysroot.sh): the program's and the tests' libraries, and
+# packages (scripts/fetch-sysroot.sh arm64 DIR): the program's and the tests' libraries, and
 # Mesa's software driver, llvmpipe, for the emulated program to draw with.
 ARM64_SYSROOT_PACKAGES=(freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgtest-dev libgl1-mesa-dri
+  libglx-mesa0)
+# The i386 build: Debian's i686 cross compiler (gcc-multilib would remove the arm64 one),
+# run natively through the i386 sysroot's own loader.
+I386_PACKAGES=(cmake make pkg-config file g++-i686-linux-gnu)
+# What the i386 sysroot holds besides their dependencies (scripts/fetch-sysroot.sh i386
+# DIR): the program's and the tests' libraries and Mesa's llvmpipe, which the 32-bit
+# program draws with.
+I386_SYSROOT_PACKAGES=(freeglut3-dev libgl-dev libx11-dev liblcms2-dev libgtest-dev libgl1-mesa-dri
   libglx-mesa0)

@@ -24,6 +24,14 @@ const types = {
 // the idle time, is dropped, so that none holds a connection for long.
 const defaultTimeouts = { headersMs: 10000, idleMs: 30000 };
 
+// Requests of one connection waiting for their answers, at most. No browser pipelines;
+// a client that sends more before reading is answered 503 and the connection closes
+// after the answers before it, so one connection holds no more than this.
+const maxWaiting = 4;
+
+// A file whose size a double cannot hold exactly can be neither described nor read.
+const maxFileBytes = BigInt(Number.MAX_SAFE_INTEGER);
+
 // The file name a request's path asks for, or null where the path is no name of the
 // list; throws URIError on a malformed % escape.
 function askedName(url, files) {
@@ -33,8 +41,8 @@ function askedName(url, files) {
 }
 
 // Opens name inside root (a real path): only where its real location, every link
-// followed, is inside root, and only a plain file. Resolves with { handle, size } or a
-// status to answer with.
+// followed, is inside root, and only a plain file. Resolves with { handle, size } (a
+// bigint) or a status to answer with.
 async function openInside(root, name) {
   let real;
   try {
@@ -45,17 +53,20 @@ async function openInside(root, name) {
   if (!real.startsWith(root + sep)) return { status: 404 };
   let handle;
   try {
-    // The real path has no links; one put in its place since is not followed.
-    handle = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW);
-    const info = await handle.stat();
-    if (!info.isFile()) {
+    // The real path has no links; one put in its place since is not followed. Opening
+    // never waits, so a FIFO or device put in a file's place holds no thread; ENXIO is
+    // a socket there.
+    handle = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW | constants.O_NONBLOCK);
+    const info = await handle.stat({ bigint: true });
+    const status = !info.isFile() ? 404 : info.size > maxFileBytes ? 500 : 0;
+    if (status) {
       await handle.close();
-      return { status: 404 };
+      return { status };
     }
     return { handle, size: info.size };
   } catch (error) {
     await handle?.close();
-    return { status: error.code === 'ENOENT' ? 404 : 500 };
+    return { status: error.code === 'ENOENT' || error.code === 'ENXIO' ? 404 : 500 };
   }
 }
 
@@ -64,7 +75,8 @@ function refuse(response, status, headers = {}) {
   response.writeHead(status, { 'Content-Length': 0, ...headers }).end();
 }
 
-async function answer(root, files, request, response) {
+// closed: aborted when the client's connection closes, whatever is being sent.
+async function answer(root, files, request, response, closed) {
   if (!request.url.startsWith('/')) return refuse(response, 400);
   if (request.method !== 'GET' && request.method !== 'HEAD') return refuse(response, 405, { Allow: 'GET, HEAD' });
   let name;
@@ -74,22 +86,27 @@ async function answer(root, files, request, response) {
     return refuse(response, 400);
   }
   if (name === null) return refuse(response, 404);
-  const { handle, size, status } = await openInside(root, name);
+  const { handle, size: exactSize, status } = await openInside(root, name);
   if (status) return refuse(response, status);
-  response.writeHead(200, {
-    'Content-Type': types[extname(name)] ?? 'application/octet-stream',
-    'Content-Length': size,
-    'Cache-Control': 'no-store',
-  });
-  if (request.method === 'HEAD' || size === 0) {
-    await handle.close();
-    return response.end();
+  const size = Number(exactSize);
+  // The handle is closed on every path from here: by this block, or by the stream.
+  let file;
+  try {
+    if (closed.aborted) return;
+    response.writeHead(200, {
+      'Content-Type': types[extname(name)] ?? 'application/octet-stream',
+      'Content-Length': String(exactSize),
+      'Cache-Control': 'no-store',
+    });
+    if (request.method === 'HEAD' || size === 0) return response.end();
+    file = handle.createReadStream({ end: size - 1 });
+  } finally {
+    if (!file) await handle.close();
   }
   // A read that fails half way, or a file cut short since (rewritten by a build), ends
   // the connection, so the client sees the answer short rather than waiting for it.
-  const file = handle.createReadStream({ end: size - 1 });
   try {
-    await pipeline(file, response, { end: false });
+    await pipeline(file, response, { end: false, signal: closed });
   } catch {
     return response.destroy();
   }
@@ -97,21 +114,87 @@ async function answer(root, files, request, response) {
   else response.destroy();
 }
 
+// What the server keeps of one connection: its answers, one at a time in the order
+// asked (a file is opened only when its answer is next on the wire), and when the
+// client last sent or took a byte.
+function trackConnection(socket) {
+  const aborter = new AbortController();
+  const connection = {
+    socket,
+    closed: aborter.signal,
+    waiting: 0,
+    refused: false,
+    previous: Promise.resolve(),  // settles when the last answer queued has ended
+    moved: 0,
+    movedAt: Date.now(),
+  };
+  socket.once('close', () => aborter.abort());
+  return connection;
+}
+
+// Bytes the client has sent or taken: written ones count once the system has them.
+const bytesMoved = (socket) => socket.bytesRead + (socket.bytesWritten ?? 0) - socket.writableLength;
+
+function takeTurn(root, files, connection, request, response) {
+  if (connection.refused || connection.waiting >= maxWaiting) {
+    connection.refused = true;
+    return refuse(response, 503, { Connection: 'close' });
+  }
+  connection.waiting++;
+  const ended = new Promise((done) => response.once('close', done));
+  ended.then(() => connection.waiting--);
+  const previous = connection.previous;
+  connection.previous = ended;
+  previous.then(() => {
+    if (connection.closed.aborted) return;
+    return answer(root, files, request, response, connection.closed);
+  }).catch(() => {
+    if (!response.headersSent) refuse(response, 500);
+    else response.destroy();
+  });
+}
+
 // Resolves with the listening server; port 0 takes any free one (server.address().port).
 // files: the names served, the first one also at "/".
 export async function serveFolder(folder, { port = 0, files = pageFiles, timeouts = defaultTimeouts } = {}) {
   const root = await realpath(folder);
+  const connections = new Map();
   const server = createServer({ connectionsCheckingInterval: Math.min(1000, timeouts.headersMs) },
     (request, response) => {
-      answer(root, files, request, response).catch(() => {
-        if (!response.headersSent) refuse(response, 500);
-        else response.destroy();
-      });
+      const connection = connections.get(request.socket);
+      if (connection) takeTurn(root, files, connection, request, response);
+      else response.destroy();
     });
+  server.on('connection', (socket) => {
+    connections.set(socket, trackConnection(socket));
+    socket.once('close', () => connections.delete(socket));
+  });
   server.headersTimeout = timeouts.headersMs;
   server.requestTimeout = timeouts.headersMs;
   server.keepAliveTimeout = Math.min(5000, timeouts.idleMs);
-  server.setTimeout(timeouts.idleMs);  // then the socket is destroyed
+  // A client that has sent its whole request and then closed its side, as `nc -N` does,
+  // still gets its answer; the connection closes after it.
+  server.httpAllowHalfOpen = true;
+  // No tunnels here; an answer rather than a dropped connection.
+  server.on('connect', (request, socket) => {
+    socket.on('error', () => socket.destroy());
+    socket.end('HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nContent-Length: 0\r\nConnection: close\r\n\r\n',
+      () => socket.destroy());
+  });
+  // The idle time counts from the last byte the client sent or took: answers the system
+  // has not taken from the server do not keep a connection.
+  const idleCheck = setInterval(() => {
+    const now = Date.now();
+    for (const connection of connections.values()) {
+      const moved = bytesMoved(connection.socket);
+      if (moved !== connection.moved) {
+        connection.moved = moved;
+        connection.movedAt = now;
+      } else if (now - connection.movedAt >= timeouts.idleMs) connection.socket.destroy();
+    }
+  }, Math.min(1000, timeouts.idleMs / 4));
+  idleCheck.unref();
+  server.on('close', () => clearInterval(idleCheck));
   await new Promise((done, fail) => {
     server.once('error', fail);
     server.listen(port, '127.0.0.1', () => {

@@ -47,19 +47,33 @@ void useTexture(GLuint texture) {
 
 }  // namespace
 
+void DemoApp::buildTexture(const TextureLimits& limits) {
+  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits);
+  textureBuilding = true;
+  buildLimits = limits;
+}
+
+// What the texture's size is chosen from, kept for --info.
+void DemoApp::noteScreen(const WindowLook& look) {
+  screenWidth = look.screenWidth, screenHeight = look.screenHeight;
+  glLimits = currentTextureLimits();
+}
+
 void DemoApp::loadTexture() {
   // The screen as the window system sees it: in a page the toolkit's answer is the canvas.
   WindowLook look = lookAtWindow();
-  screenWidth = look.screenWidth, screenHeight = look.screenHeight;
-  glLimits = currentTextureLimits();
-  TextureLimits limits = sceneTextureLimits(std::min(look.screenWidth, look.screenHeight));
-  largestSide = limits.maxSize;
-  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits);
+  noteScreen(look);
+  buildTexture(sceneTextureLimits(std::min(look.screenWidth, look.screenHeight)));
+}
+
+void DemoApp::startReading(int screenSide) {
+  if (screenSide > 0) buildTexture(screenOnlyTextureLimits(screenSide));
 }
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
   if (!textureLoader.poll(made, waitMs)) return;
+  textureBuilding = false;
   if (showInfo) printInfo();
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
@@ -104,6 +118,7 @@ void DemoApp::printInfo() const {
   } else {
     std::printf("texture:     none (plain white squares), ");
   }
+  int largestSide = buildLimits.maxSize;  // the side the texture was kept within
   std::printf("sides up to %d", largestSide);
   if (largestSide == screenSide && screenSide <= glLimits.maxSize) {
     std::printf(" for the screen's shorter side, %d; the GL takes %d", shorter, glLimits.maxSize);
@@ -135,9 +150,10 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
   // A window larger than the screen is created as the standard one: whether the GL can
   // draw it is known only once the window's context exists, and a frame it cannot draw
   // may crash the driver. Full screen is drawn anyway.
-  bool largerThanTheScreen =
-      asked.width > glutGet(GLUT_SCREEN_WIDTH) || asked.height > glutGet(GLUT_SCREEN_HEIGHT);
-  const WindowPlace& created = largerThanTheScreen ? standardWindowPlace : asked;
+  int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  bool largerThanTheScreen = asked.width > screenWidth || asked.height > screenHeight;
+  // The program starts full screen: where the window system can, at the screen's size.
+  WindowPlace created = creationPlace(largerThanTheScreen ? standardWindowPlace : asked, screenWidth, screenHeight);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(created.width, created.height);
   glutInitWindowPosition(created.x, created.y);
@@ -158,7 +174,16 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
   glLoadIdentity();
 
   useTexture(0);  // plain white until the pictures are read
-  loadTexture();
+  // Read anew only where this GL takes less than what reading began for, or the screen
+  // is another than it seemed (a page's canvas).
+  WindowLook look = lookAtWindow();
+  noteScreen(look);
+  TextureLimits limits = sceneTextureLimits(std::min(look.screenWidth, look.screenHeight));
+  if (!textureBuilding || limits.maxSize != buildLimits.maxSize ||
+      limits.powerOfTwoOnly != buildLimits.powerOfTwoOnly) {
+    buildTexture(limits);
+  }
+  takeTexture(0);  // what has been read so far goes to the GL now
 
   // The window was asked for at this place and size, and that is what leaving full
   // screen first restores: right after creation the window system may not have framed
@@ -171,6 +196,17 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
 }
 
 void DemoApp::reshape(int width, int height) {
+  setProjection(width, height);
+  // The GL takes the window's new size for its buffers only at a swap, so the first frame
+  // after a resize fills a buffer of the old size: the second is the first right one,
+  // and is owed even while frames wait for the window.
+  framesOwedAtNewSize = 2;
+  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
+  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
+  glutPostRedisplay();
+}
+
+void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
@@ -186,9 +222,6 @@ void DemoApp::reshape(int width, int height) {
     glOrtho(-a, a, -1, 1, -2, 2);
   }
   glMatrixMode(GL_MODELVIEW);
-  // Drawn on the toolkit's next pass, once however many sizes a drag or a manager sent
-  // meanwhile: a frame for each would put the picture seconds behind on a slow machine.
-  glutPostRedisplay();
 }
 
 void DemoApp::drawScene() {
@@ -212,22 +245,42 @@ void DemoApp::drawScene() {
 
 void DemoApp::display() {
   if (!drawing) return;
-  takeTexture(drawnFrame ? 0 : firstFrameWaitMs);
+  // The first frame waits for the pictures a while, a slice a tick: keys pressed
+  // meanwhile are answered between the slices.
+  if (!drawnFrame) {
+    long long nowMs = elapsedMilliseconds();
+    if (firstFrameDueMs < 0) firstFrameDueMs = nowMs;
+    long long leftMs = std::max(0LL, firstFrameWaitMs - (nowMs - firstFrameDueMs));
+    takeTexture(static_cast<int>(std::min(leftMs, firstFrameWaitSliceMs)));
+    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) return;
+  } else {
+    takeTexture(0);
+  }
   drawnFrame = true;
+  if (framesOwedAtNewSize > 0) --framesOwedAtNewSize;
+  long long startMs = elapsedMilliseconds();
   drawScene();
   glutSwapBuffers();
   lastFrameMs = elapsedMilliseconds();
+  recentFrameCostsMs[framesDrawn++ % recentFrames] = lastFrameMs - startMs;
 }
 
-// While the window changes, a frame is drawn only when the window system has something
-// to show (a new size, an exposure, an event about the window), or while a request waits
-// for an answer that may come only with a frame: the looks then come at the timer's pace,
-// not the drawing's, so a machine that draws slowly follows the window as soon as a fast
-// one does.
+// While the window changes, a machine that draws a frame in a few milliseconds draws at
+// the timer's pace, looking at the window before each frame, so the picture never stops.
+// One that draws slowly (an emulated build draws about 4 frames a second) draws only when
+// the window system has something to show (a new size, an exposure, an event about the
+// window), or while a request waits for an answer that may come only with a frame: its
+// looks then come at the timer's pace, not the drawing's, so it follows the window as
+// soon as a fast one does.
 void DemoApp::tick() {
   if (window.busy() || !drawing) followWindow();
+  // Until a frame may be shown the GL still takes, each tick, what has been read.
+  if (!drawing) takeTexture(0);
   bool frameMayAnswer = window.awaitsAnswer() && elapsedMilliseconds() - lastFrameMs >= answerFrameIntervalMs;
-  if (!window.busy() || !framesWaitWhileBusy || frameMayAnswer) display();
+  // One dear frame on a busy machine does not make frames slow.
+  bool framesAreCheap = *std::min_element(recentFrameCostsMs, recentFrameCostsMs + recentFrames) <= cheapFrameMs;
+  if (!window.busy() || !framesWaitWhileBusy || framesAreCheap || frameMayAnswer || framesOwedAtNewSize > 0)
+    display();
 }
 
 void DemoApp::keyboard(unsigned char key, int, int) {
@@ -241,15 +294,21 @@ void DemoApp::special(int key, int, int) {
 // Looks at the window and makes the request the window state decides on, if any.
 void DemoApp::followWindow() {
   WindowLook look = lookAtWindow();
+  if (!look.seen) return;  // the next look tells
   long long nowMs = elapsedMilliseconds();
   WindowRequest request = window.update(look, nowMs);
   if (look.windowEvents != heardEvents) glutPostRedisplay();
   heardEvents = look.windowEvents;
   framesWaitWhileBusy = look.reportsWindowEvents;
-  // Also once the first change is over, however it ended, or was refused.
-  if (!drawing)
+  // Also once the first change is over, however it ended, or was refused; never while
+  // the window is not on the screen, where the first frame would be lost.
+  if (!drawing && !look.hidden) {
     drawing = coversScreen(look) || look.fullScreenRefused || !window.busy() ||
               nowMs - createdMs >= firstFrameWaitsForFullScreenMs;
+    // The first frame's projection is for the size the window is shown at, which the
+    // toolkit may not have told yet.
+    if (drawing) setProjection(look.width, look.height);
+  }
   switch (request.kind) {
     case WindowRequest::Kind::none:
       break;

@@ -32,6 +32,10 @@ class DemoApp {
   // Starts building the texture from the two pictures, no larger than this screen can
   // show; the squares keep the texture they have until the new one is ready.
   void loadTexture();
+  // Starts reading the two pictures before the window and its GL exist, for a screen
+  // whose shorter side is screenSide pixels; init hands the GL what has been read, or
+  // reads them anew if this GL takes less than was read for.
+  void startReading(int screenSide);
   // Takes the texture being built once it is ready, waiting up to waitMs for it.
   void takeTexture(int waitMs);
 
@@ -42,6 +46,9 @@ class DemoApp {
 
  private:
   void followWindow();
+  void buildTexture(const TextureLimits& limits);
+  void noteScreen(const WindowLook& look);
+  void setProjection(int width, int height);
   void printInfo() const;
 
   // Nothing is swapped until the window is first seen full screen, so the first frame
@@ -50,14 +57,26 @@ class DemoApp {
   long long createdMs;
   TextureLoader textureLoader;
   bool drawnFrame = false;
-  unsigned long heardEvents = 0;  // what the window system had said at the last look
-  bool framesWaitWhileBusy = false;  // the window system tells of every change (tick)
+  long long firstFrameDueMs = -1;       // when the first frame was first asked for
+  bool textureBuilding = false;         // the loader has a build under way
+  TextureLimits buildLimits{0, false};  // what it builds within
+  unsigned long heardEvents = 0;        // what the window system had said at the last look
+  bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)
   long long lastFrameMs = 0;
-  // What the texture's size was chosen from, for --info.
+  // What the texture's size was chosen from, for --info; the side it was kept within
+  // is buildLimits'.
   int screenWidth = 0, screenHeight = 0;
   TextureLimits glLimits{0, false};  // what the GL says it takes
-  int largestSide = 0;               // the side the texture was kept within
+  // What the last frames cost, from the start of drawing to the swap's return.
+  static constexpr int recentFrames = 4;
+  long long recentFrameCostsMs[recentFrames] = {};
+  unsigned framesDrawn = 0;
+  int framesOwedAtNewSize = 0;  // reshape
 };
+
+// A frame that costs no more than this is drawn at the timer's pace while the window
+// changes; a dearer one only when there is something new to show (tick).
+constexpr long long cheapFrameMs = 20;
 
 // While a request waits for an answer that may come only with a frame, how often one is
 // drawn; between them the window is looked at at the timer's pace.
@@ -75,5 +94,7 @@ constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 void largestDrawableSize(int* width, int* height);
 
 // How long the first frame waits for the texture, so that pictures read at once (the
-// samples) never show white squares first, while the window still answers at once.
-constexpr int firstFrameWaitMs = 100;
+// samples) never show white squares first; it waits at most a slice at a time, so
+// that the keys are answered meanwhile.
+constexpr long long firstFrameWaitMs = 100;
+constexpr long long firstFrameWaitSliceMs = 10;

@@ -13,5 +13,8 @@ bool beforeToolkitInit(const char* display, bool indirect);
 // The frame the window manager gives a new window of the program, as it says before the
 // window is shown; none where there is no manager or it does not say.
 FrameExtents newWindowFrame();
+// The screen's size in pixels as the desktop tells it before the toolkit starts, on
+// the display beforeToolkitInit was given, or 0 by 0 where only the toolkit can tell.
+void screenSizeBeforeToolkit(int* width, int* height);
 // Shows the just-created window as an icon, where the platform has icons.
 void showAsIcon();

@@ -13,6 +13,7 @@
 #include "app/glut.h"
 #include "texture/file_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 DemoApp* theApp;
@@ -27,10 +28,7 @@ void sayIfNotOpening(const std::string& name) {
 // The window goes where -geometry puts it, if the GL can draw it; -iconic is asked for
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
 // be shown first.
-bool createApp(const CommandLine& line, const PictureFiles& pictures) {
-  theApp = new DemoApp;
-  theApp->pictures = pictures;
-  theApp->showInfo = line.showInfo;
+bool createApp(const CommandLine& line) {
   // A position from the right or bottom counts the manager's frame, asked for only then.
   FrameExtents frame = countsFromTheFar(line.geometry) ? newWindowFrame() : FrameExtents{};
   WindowCreated created = theApp->init(windowPlace(
@@ -81,10 +79,20 @@ int main(int argc, char** argv) {
   if (pictures.alphaNamed) sayIfNotOpening(pictures.alpha);
 
   if (!beforeToolkitInit(line.display, line.indirect)) return 1;
+
+  // The pictures' names are known before any window: they are read while the toolkit
+  // (which loads the GL's driver as it starts), the window and its GL start up.
+  theApp = new DemoApp;
+  theApp->pictures = pictures;
+  theApp->showInfo = line.showInfo;
+  int screenWidth = 0, screenHeight = 0;
+  screenSizeBeforeToolkit(&screenWidth, &screenHeight);
+  theApp->startReading(std::min(screenWidth, screenHeight));
+
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its
   // page says so.
-  if (!createApp(line, pictures)) return 1;
+  if (!createApp(line)) return 1;
 
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);

@@ -11,9 +11,14 @@ namespace {
 
 bool keptAsAState(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
 
+// Full screen is what the user sees: the screen covered from 0,0, and where the manager
+// keeps the state, the state set too. A manager may set the state and leave the window
+// elsewhere (awesome, taking the state from a window at its first map, puts its title bar
+// above it).
 bool isFullScreen(const WindowLook& look) {
-  return keptAsAState(look) ? look.fullScreenState : coversScreen(look);
+  return coversScreen(look) && (!keptAsAState(look) || look.fullScreenState);
 }
+
 
 bool ofSize(const WindowLook& look, int width, int height) { return look.width == width && look.height == height; }
 
@@ -57,6 +62,7 @@ bool WindowState::awaitsAnswer() const {
 // what waits to the phase it ends in, on the same look: at most phaseChangesPerLook
 // steps, the last of which makes a request or changes nothing.
 WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
+  if (!look.seen) return {WindowRequest::Kind::none, 0, 0, 0, 0};
   // Still while the window system says nothing new and the window shows nothing new.
   if (!sameLook(look, previous) || look.windowEvents != previous.windowEvents) {
     previous = look;
@@ -75,12 +81,46 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
   switch (phase_) {
     case Phase::starting: {
-      // Mapped full screen from the start, and seen so: nothing is left to ask.
-      asked = isFullScreen(look) && coversScreen(look);
-      bool wanted = afterPresses(true, presses);
-      presses = 0;
-      if (wanted == asked) return {Phase::settled, {}};
-      return beginChange(wanted, false, look, nowMs);
+      if (!keptAsAState(look)) {
+        // Where the program covers the screen itself, the window is what it made it.
+        asked = isFullScreen(look);
+        bool wanted = afterPresses(true, presses);
+        presses = 0;
+        if (wanted == asked) return {Phase::settled, {}};
+        return beginChange(wanted, false, look, nowMs);
+      }
+      // Full screen is asked before the map. Under a manager that keeps it, what the
+      // window is is known once it holds still: the manager takes it in, and may frame or
+      // move it after setting the state (awesome puts its title bar above a window it
+      // took in full screen). Presses wait for that too.
+      bool still = nowMs - unchangedSinceMs >= windowQuietMs || nowMs - changeStartMs >= changeTimeoutMs;
+      bool fullScreen = isFullScreen(look);
+      if (fullScreen) asked = true;  // seen in the state asked, once at least
+      // Seen full screen and taken out of it since: changed from outside. A manager that
+      // never saw the window windowed may give it back at the size it was created at,
+      // the screen's: that is not a place, and the window goes to the one it was created
+      // for.
+      if (asked && !fullScreen && !look.fullScreenState) {
+        asked = false;
+        if (!coversScreen(look)) return {Phase::settled, {}};
+        return place(Phase::placing, offsetAsMisread(target(look)), look, nowMs);
+      }
+      if (!still) return {Phase::starting, {}};
+      // Given the state without the screen (awesome's title bar above it), the window is
+      // full screen still to be finished: a press takes it out, where going by the screen
+      // alone would end it where the start ends without the press.
+      if (presses > 0 && look.fullScreenState && !fullScreen) {
+        bool wanted = afterPresses(true, presses);
+        presses = 0;
+        return beginChange(wanted, false, look, nowMs);
+      }
+      // Presses go to the other state of what the window is, as at rest.
+      if (fullScreen || presses > 0) {
+        asked = fullScreen;
+        return {Phase::settled, {}};
+      }
+      // Never given full screen, or given the state without the screen: asked (again).
+      return beginChange(true, false, look, nowMs);
     }
 
     case Phase::settled: {
@@ -94,7 +134,9 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // made full screen by us and no longer covering a screen that has grown, it is not.
       // Nor is a place the program put the window at, or was putting it at.
       bool putThereByUs = sameFrame(frameOf(look), leftAt);
-      bool windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs && !really && !coversScreen(look);
+      // Nor is a window the manager says is full screen, wherever it shows it.
+      bool windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs && !really && !coversScreen(look) &&
+                              !look.fullScreenState;
       // Full screen entered from outside: the geometry from before it is the manager's,
       // and so is where the window goes back to.
       bool managerPlaces = really && !asked;
@@ -124,6 +166,15 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       if (look.fullScreenRefused) return {Phase::settled, {}};
       // Where the program covers the screen itself, what it asked was a place.
       if (inStateAsked(look)) return {keptAsAState(look) ? Phase::landing : Phase::placing, {}};
+      // Given the state but not the screen (awesome, taking the state asked before the
+      // map, puts its title bar above the window): asked again once the window holds
+      // still, each time it holds still elsewhere, within the change's while.
+      if (asked && keptAsAState(look) && look.fullScreenState && !sameLook(look, beforeRequest) &&
+          nowMs - unchangedSinceMs >= windowQuietMs && nowMs - changeStartMs < changeTimeoutMs) {
+        beforeRequest = look;
+        requestMs = nowMs;
+        return {Phase::asking, {WindowRequest::Kind::enterFullScreen, 0, 0, 0, 0}};
+      }
       // Placed as asked, yet not in the state asked: the screen changed size under the
       // change. It is over, and a look tells what the window now is, however late the
       // program comes to see it.
@@ -173,6 +224,11 @@ WindowState::Step WindowState::followPlacement(const WindowLook& look, long long
     return {Phase::settled, {}};
   }
   if (!mayCorrect || !look.placementMayMiss || (asked && keptAsAState(look))) return {Phase::settled, {}};
+  // Sized as asked with the client left where it was: the position was dropped, not
+  // misread (icewm, asked to place a window it never saw windowed), and is asked again.
+  bool clientStayed = look.clientX == beforeRequest.clientX && look.clientY == beforeRequest.clientY;
+  if (clientStayed && !sameFrame(frameOf(beforeRequest), frameOf(look)))
+    return place(Phase::correcting, request, look, nowMs);
   Frame at = frameOf(look);
   return place(Phase::correcting,
                {request.x + wanted.x - at.x, request.y + wanted.y - at.y, wanted.width, wanted.height}, look, nowMs);
@@ -242,7 +298,7 @@ WindowState::Frame WindowState::target(const WindowLook& look) const {
 bool WindowState::onTarget(const WindowLook& look) const { return sameFrame(frameOf(look), target(look)); }
 
 bool WindowState::inStateAsked(const WindowLook& look) const {
-  if (keptAsAState(look)) return look.fullScreenState == asked;
+  if (keptAsAState(look)) return asked ? isFullScreen(look) : !look.fullScreenState;
   // Without a manager's word, a window of the screen's size has gone full screen, even
   // if not yet in place.
   if (asked) return look.width == look.screenWidth && look.height == look.screenHeight;
@@ -263,5 +319,8 @@ bool WindowState::restored(const WindowLook& look, long long nowMs) const {
 // A position request is answered once the window is on its place, or has made the one
 // move of a manager that answers in one move, or as any restore is.
 bool WindowState::answered(const WindowLook& look, long long nowMs) const {
-  return onTarget(look) || (look.placedOnlyAtMap && !sameLook(look, beforeRequest)) || restored(look, nowMs);
+  // That one move moves the client: a size taken first (a window that goes back to its
+  // place from a restore at another size) is not it.
+  bool moved = look.clientX != beforeRequest.clientX || look.clientY != beforeRequest.clientY;
+  return onTarget(look) || (look.placedOnlyAtMap && moved) || restored(look, nowMs);
 }

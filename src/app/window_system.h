@@ -2,6 +2,8 @@
 // data), and the requests made to it. One implementation per platform; this header names none.
 #pragma once
 
+#include "app/window_place.h"
+
 // Who makes the window full screen.
 enum class FullScreenBy {
   manager,  // a window manager keeps it as a state of the window, asked for and read back
@@ -36,9 +38,21 @@ struct WindowLook {
   // It tells of every change to the window (X11), so frames can wait while the window
   // changes. A page's canvas must be drawn every frame or it shows nothing.
   bool reportsWindowEvents;
+  // The window was read whole. A look the window system could not answer (the window
+  // gone, a read refused), like a default WindowLook{}, tells nothing and is passed over.
+  bool seen;
+  // Nothing of the window is on the screen yet, though it may be mapped: a frame is swapped
+  // to nobody (X11: the manager has not yet mapped the frame it put the window in).
+  bool hidden;
 };
 
 WindowLook lookAtWindow();
+
+// Where to create a window that starts full screen and goes back to `windowed`. A
+// window system that can be told the windowed place apart from the window's own (X11,
+// in the size hints a manager places a window by) creates it covering the screen, so
+// that the first frame is drawn at the size it is shown at; the others at `windowed`.
+WindowPlace creationPlace(const WindowPlace& windowed, int screenWidth, int screenHeight);
 
 // Asks for the window in or out of full screen where the manager or the toolkit keeps it.
 // An explicit request, not a toggle, so repeating it cannot invert the state.

@@ -13,6 +13,7 @@
 #include "texture/byte_source.h"
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
+#include "texture/read_failure.h"
 #include "texture/rle_rows.h"
 #include "texture/uncompressed_rows.h"
 
@@ -29,6 +30,7 @@ struct BmpReading::State {
   BmpFormat format;
   SrgbConversion* profile = nullptr;
   std::unique_ptr<RowReader> reader;
+  const char* notice = nullptr;  // what the user is told of a picture that goes on
 
   // The headers, then rows.begin, then the reader of the rows; the reason for refusing, or null.
   const char* startRows(PictureRows& rows);
@@ -48,7 +50,12 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
     return "file too short for its pixel data";
   }
   // A profile applies to an indexed picture's palette, else to each row.
-  state.profile = openProfile(source, format);
+  const char* why = openProfile(source, format, &state.profile);
+  if (why == kProfileTooLarge) {
+    state.notice = why;
+  } else if (why) {
+    return why;
+  }
   if (state.profile && format.bitCount <= 8) {
     convertPalette(state.profile, format.palette);
     closeSrgbConversion(state.profile);
@@ -65,18 +72,14 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
   if (rle) {
     RleRows* reader = new (std::nothrow) RleRows(source, format, state.profile, rows);
     state.reader.reset(reader);
-    return reader ? reader->start() : "out of memory";
+    return reader ? reader->start() : kOutOfMemory;
   }
   UncompressedRows* reader = new (std::nothrow) UncompressedRows(source, format, state.profile, rows);
   state.reader.reset(reader);
-  return reader ? reader->start() : "out of memory";
+  return reader ? reader->start() : kOutOfMemory;
 }
 
 namespace {
-
-void printLine(const std::string& fileName, const char* reason) {
-  std::fprintf(stderr, "tumble: %s: %s\n", fileName.c_str(), reason);
-}
 
 // The whole picture in one block, each row written where it belongs.
 class WholePicture : public PictureRows {
@@ -97,16 +100,17 @@ class WholePicture : public PictureRows {
         !multiplySize(rowBytes_, static_cast<uint64_t>(shape.height), &bytes))
       return "picture too large for this system";
     image_ = static_cast<RgbImage*>(std::malloc(sizeof(RgbImage)));
-    if (!image_) return "out of memory";
+    if (!image_) return kOutOfMemory;
     // Zeroed memory is asked of the allocator as such, so that rows never painted (of
     // a huge RLE picture, say) cost no time and, mostly, no memory.
     zeroed_ = shape.mayLeaveBlack;
     image_->width = shape.width;
     image_->height = shape.height;
     image_->data = static_cast<unsigned char*>(zeroed_ ? std::calloc(bytes, 1) : std::malloc(bytes));
-    return image_->data ? nullptr : "out of memory";
+    return image_->data ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int y) override { return image_->data + static_cast<size_t>(y) * rowBytes_; }
+  unsigned char* rowsSpace(int y, int) override { return rowSpace(y); }
   void rowDone(int) override {}
   void blackRow(int y) override {
     if (!zeroed_) std::memset(rowSpace(y), 0, rowBytes_);
@@ -121,6 +125,10 @@ class WholePicture : public PictureRows {
 
 }  // namespace
 
+void printReadFailure(const char* fileName, const char* reason) {
+  std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
+}
+
 BmpReading::BmpReading() = default;
 BmpReading::~BmpReading() = default;
 
@@ -133,8 +141,11 @@ bool BmpReading::startFile(const char* fileName, PictureRows& rows) {
     state_->source.reset(new FileSource(state_->file));
     reason = state_->startRows(rows);
   }
-  if (!reason) return true;
-  printLine(state_->fileName, reason);
+  if (!reason) {
+    if (state_->notice) printReadFailure(state_->fileName.c_str(), state_->notice);
+    return true;
+  }
+  printReadFailure(state_->fileName.c_str(), reason);
   state_.reset();
   return false;
 }
@@ -152,25 +163,37 @@ bool BmpReading::step() {
   if (!state_ || !state_->reader) return false;
   if (state_->reader->step()) return true;
   const char* error = state_->reader->ioError();
-  if (error && !state_->fileName.empty()) printLine(state_->fileName, error);
+  if (error && !state_->fileName.empty()) printReadFailure(state_->fileName.c_str(), error);
   state_.reset();
   return false;
 }
 
 bool decodeBmpRows(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason) {
-  BmpReading reading;
-  if (!reading.startMemory(bytes, size, rows, reason)) return false;
-  while (reading.step()) {
+  bool read = false;
+  if (ranOutOfMemory([&] {
+        BmpReading reading;
+        if (!reading.startMemory(bytes, size, rows, reason)) return;
+        while (reading.step()) {
+        }
+        read = true;
+      })) {
+    if (reason) *reason = kOutOfMemory;
   }
-  return true;
+  return read;
 }
 
 bool readBmpFileRows(const char* fileName, PictureRows& rows) {
-  BmpReading reading;
-  if (!reading.startFile(fileName, rows)) return false;
-  while (reading.step()) {
+  bool read = false;
+  if (ranOutOfMemory([&] {
+        BmpReading reading;
+        if (!reading.startFile(fileName, rows)) return;
+        while (reading.step()) {
+        }
+        read = true;
+      })) {
+    printReadFailure(fileName, kOutOfMemory);
   }
-  return true;
+  return read;
 }
 
 RgbImage* decodeBmp(const unsigned char* bytes, size_t size, const char** reason, uint64_t maxPixels) {

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "texture/read_failure.h"
+
 namespace {
 
 constexpr uint64_t kFileHeaderSize = 14;
 constexpr uint64_t kMaxInfoHeaderSize = 124;
-constexpr int64_t kMaxSide = 32768;
 
 // The first bytes of the file: both headers and any masks after them.
 struct Head {
@@ -51,7 +52,7 @@ bool knownHeaderSize(uint32_t size) {
 const char* readHead(ByteSource& source, Head& head, BmpFormat& format) {
   head.size = source.size() < sizeof head.bytes ? source.size() : sizeof head.bytes;
   if (head.size < kFileHeaderSize + 4) return "file too short for a BMP header";
-  if (!source.read(0, head.bytes, head.size)) return "cannot read file";
+  if (!source.read(0, head.bytes, head.size)) return kCannotReadFile;
   if (head.bytes[0] != 'B' || head.bytes[1] != 'M') return "not a BMP file";
   format.pixelOffset = le32(head.bytes + 10);
   format.headerSize = le32(head.bytes + 14);
@@ -175,7 +176,7 @@ const char* readPalette(ByteSource& source, BmpFormat& format) {
   uint64_t room = (pixelOffset - format.masksEnd) / entrySize;
   if (room < entries) entries = room;
   unsigned char raw[256 * 4];
-  if (!source.read(format.masksEnd, raw, entries * entrySize)) return "cannot read file";
+  if (!source.read(format.masksEnd, raw, entries * entrySize)) return kCannotReadFile;
   for (uint64_t i = 0; i < entries; i++) {
     const unsigned char* entry = raw + i * entrySize;  // stored B, G, R
     format.palette[i * 4 + 0] = entry[2];
@@ -216,19 +217,23 @@ uint64_t rowPayload(const BmpFormat& format) {
   return (static_cast<uint64_t>(format.width) * format.bitCount + 7) / 8;
 }
 
-SrgbConversion* openProfile(ByteSource& source, const BmpFormat& format) {
+const char* openProfile(ByteSource& source, const BmpFormat& format, SrgbConversion** conversion) {
+  *conversion = nullptr;
   uint64_t size = format.profileSize;
-  if (size == 0 || size > kColorProfileHeapLimit || format.profileOffset > source.size() ||
-      size > source.size() - format.profileOffset) {
+  if (size == 0 || format.profileOffset > source.size() || size > source.size() - format.profileOffset)
     return nullptr;
-  }
-  SrgbConversion* conversion = nullptr;
+  // Refused before a byte of it is read, or any memory taken for it.
+  if (size > kMaxProfileBytes) return kAppliesColorProfiles ? kProfileTooLarge : nullptr;
   unsigned char* profile = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-  if (profile && source.read(format.profileOffset, profile, size)) {
-    conversion = openSrgbConversion(profile, static_cast<size_t>(size), format.intent);
+  if (!profile) return kOutOfMemory;
+  const char* why = nullptr;
+  if (!source.read(format.profileOffset, profile, size)) {
+    why = kCannotReadFile;
+  } else {
+    *conversion = openSrgbConversion(profile, static_cast<size_t>(size), format.intent, &why);
   }
   std::free(profile);
-  return conversion;
+  return why;
 }
 
 void convertPalette(SrgbConversion* conversion, unsigned char* palette) {

@@ -18,6 +18,14 @@ struct Channel {
 // The channel's value in pixel, scaled to 8 bits as v * 255 / max, rounded to nearest.
 unsigned char channelValue(const Channel& channel, uint32_t pixel);
 
+// The longest side a picture may have; readFormat refuses a longer one. The sizes
+// reckoned from the sides rest on it: a row's bytes (a side times at most 4, 128 KiB)
+// and a strip's fit any size_t, and a side times the other times 4 (4 GiB) fits 64
+// bits, so those products are plain. Only what may pass a 32-bit size_t, the bytes of
+// a whole picture or of the texture, goes through the checked multiply
+// (checked_size.h).
+constexpr int64_t kMaxSide = 32768;
+
 // Everything the headers say that decoding needs.
 struct BmpFormat {
   uint32_t headerSize = 0;
@@ -54,9 +62,12 @@ uint64_t rowStride(const BmpFormat& format);
 // Bytes of a row that hold pixels, without the padding.
 uint64_t rowPayload(const BmpFormat& format);
 
-// The embedded profile's conversion to sRGB, or null where there is none to apply: no
-// profile, one not all in the file or too large, or unusable.
-SrgbConversion* openProfile(ByteSource& source, const BmpFormat& format);
+// The embedded profile's conversion to sRGB into *conversion, null where there is none
+// to apply: no profile, one not all in the file, too large, or unusable. Returns null,
+// or kProfileTooLarge (the picture goes on, its colours as stored, and the user is
+// told), or the reason to refuse the picture: the profile could not be read, or no
+// memory for it.
+const char* openProfile(ByteSource& source, const BmpFormat& format, SrgbConversion** conversion);
 
 // An indexed picture's profile applies to its palette entries, once.
 void convertPalette(SrgbConversion* conversion, unsigned char* palette);

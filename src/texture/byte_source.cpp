@@ -11,8 +11,10 @@ const bool kLittleEndian = *reinterpret_cast<const unsigned char*>(&kProbe) == 1
 }  // namespace
 
 const unsigned char* ByteSource::piece(uint64_t offset, uint64_t n, unsigned char* buffer) {
-  if (offset > size_ || n > size_ - offset) return nullptr;
-  return fetch(offset, n, buffer);
+  if (failed_ || offset > size_ || n > size_ - offset) return nullptr;
+  const unsigned char* bytes = fetch(offset, n, buffer);
+  if (!bytes) failed_ = true;
+  return bytes;
 }
 
 bool ByteSource::read(uint64_t offset, void* dst, uint64_t n) {
@@ -61,10 +63,7 @@ bool StreamBytes::refill() {
   uint64_t n = left < kPieceBytes ? left : kPieceBytes;
   if (n == 0) return false;
   const unsigned char* piece = source_.piece(next_, n, buffer_);
-  if (!piece) {
-    failed_ = true;
-    return false;
-  }
+  if (!piece) return false;
   pieces_++;
   next_ += n;
   at_ = piece;

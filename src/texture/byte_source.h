@@ -28,10 +28,14 @@ class ByteSource {
   const unsigned char* piece(uint64_t offset, uint64_t n, unsigned char* buffer);
   // Copies n bytes at offset into dst; false if they are not all there.
   bool read(uint64_t offset, void* dst, uint64_t n);
+  // Whether a read has failed (an I/O error, or a file cut short). That is final:
+  // every read after it fails too, so no reader goes on from a piece it lost.
+  bool failed() const { return failed_; }
 
  private:
   virtual const unsigned char* fetch(uint64_t offset, uint64_t n, unsigned char* buffer) = 0;
   uint64_t size_;
+  bool failed_ = false;
 };
 
 class MemorySource : public ByteSource {
@@ -76,7 +80,7 @@ class StreamBytes {
   // that follow in the piece at hand: a loop over bytes, nothing else.
   void skipEncodedRuns(unsigned runBytes);
   // Whether the stream ended because the source could not be read.
-  bool failed() const { return failed_; }
+  bool failed() const { return source_.failed(); }
   // Pieces fetched so far: the decoder's measure of work done.
   uint64_t piecesFetched() const { return pieces_; }
 
@@ -87,6 +91,5 @@ class StreamBytes {
   unsigned char* buffer_;
   const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
-  bool failed_ = false;
   uint64_t pieces_ = 0;
 };

@@ -4,6 +4,9 @@
 
 const bool kAppliesColorProfiles = false;
 
-SrgbConversion* openSrgbConversion(const unsigned char*, size_t, uint32_t) { return nullptr; }
+SrgbConversion* openSrgbConversion(const unsigned char*, size_t, uint32_t, const char** why) {
+  *why = nullptr;
+  return nullptr;
+}
 void convertToSrgb(SrgbConversion*, unsigned char*, size_t) {}
 void closeSrgbConversion(SrgbConversion*) {}

@@ -60,6 +60,10 @@ TextureLimits sceneTextureLimits(int screenSide) {
   return limits;
 }
 
+TextureLimits screenOnlyTextureLimits(int screenSide) {
+  return TextureLimits{screenTextureSide(screenSide), false};
+}
+
 GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
   TextureLoader loader;
   loader.start(colorFile, alphaFile, sceneTextureLimits(screenSide));

@@ -28,3 +28,8 @@ class TextureUpload {
 // than a screen whose shorter side is screenSide pixels can show (texture_size.h; 0
 // if not known). Needs a current GL context.
 TextureLimits sceneTextureLimits(int screenSide);
+
+// The limits sceneTextureLimits gives where the GL takes every texture the screen can
+// show: what the pictures are read for before there is a GL to ask, to be checked
+// against it once there is.
+TextureLimits screenOnlyTextureLimits(int screenSide);

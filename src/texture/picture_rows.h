@@ -28,6 +28,14 @@ class PictureRows {
   virtual void rowDone(int y) = 0;
   // Row y is all black; nothing was written for it.
   virtual void blackRow(int y) = 0;
+  // Where the taker keeps count rows from y on one after another, each where rowSpace
+  // gives it, or null. The decoder may then read rows the file stores as the taker keeps
+  // them straight into place and turn them there, sparing a copy of every row; each is
+  // still told done (rowDone), and such rows are not offered as stored.
+  virtual unsigned char* rowsSpace(int y, int count) {
+    (void)y, (void)count;
+    return nullptr;
+  }
   // Where the shape says so, row y as the file stores it: width pixels of B,G,R at
   // bgr, there only for the call. True if the taker took it so, sparing the turn to
   // R,G,B; false to have it as ever, through rowSpace and rowDone.

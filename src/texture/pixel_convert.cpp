@@ -78,8 +78,10 @@ using namespace pixel_paths;
 
 void bgrToRgb(const unsigned char* bgr, unsigned char* rgb, size_t count) {
   size_t done = 0;
-  // The AVX2 loop leaves up to 39 pixels, which matters for a narrow row.
-  if (haveAvx2()) done = bgrToRgbAvx2(bgr, rgb, count);
+  // Each wider loop leaves what the next narrower one takes: the AVX2 loop's up to 39
+  // pixels matter for a narrow row.
+  if (haveAvx512()) done = bgrToRgbAvx512(bgr, rgb, count);
+  if (haveAvx2()) done += bgrToRgbAvx2(bgr + done * 3, rgb + done * 3, count - done);
   if (haveSsse3()) done += bgrToRgbSsse3(bgr + done * 3, rgb + done * 3, count - done);
   bgrToRgbPortable(bgr + done * 3, rgb + done * 3, count - done);
 }

@@ -6,8 +6,10 @@ namespace pixel_paths {
 
 bool haveSsse3() { return false; }
 bool haveAvx2() { return false; }
+bool haveAvx512() { return false; }
 size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrToRgbAvx512(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t bgrxToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }

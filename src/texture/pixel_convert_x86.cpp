@@ -1,7 +1,8 @@
 // pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
-// that do 16 pixels (48 bytes of R,G,B) per step and AVX2 ones that do 16 or 32
-// with byte shuffles, and the filter's 16-bit sums 16 or 32 at a time with AVX2,
-// each compiled for its instruction set and used only where the CPU has it.
+// that do 16 pixels (48 bytes of R,G,B) per step, AVX2 ones that do 16 or 32
+// with byte shuffles, an AVX-512 turn of B,G,R that does 64 with byte permutes,
+// and the filter's 16-bit sums 16 or 32 at a time with AVX2, each compiled for
+// its instruction set and used only where the CPU has it.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -18,6 +19,12 @@ bool haveSsse3Now() {
 
 bool haveAvx2Now() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+
+bool haveAvx512Now() {
+  static const bool has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"));
   return has;
 }
 
@@ -54,17 +61,21 @@ __attribute__((target("ssse3"))) void storeFortyEight(unsigned char* out, __m128
   store(out + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
 }
 
+// The 4 bytes of one palette entry, in the first 4 bytes. A function of its own with the
+// target named: a lambda would not take it from the function around it, which matters
+// where SSE is no baseline (32-bit x86).
+__attribute__((target("ssse3"))) __m128i paletteEntry(const unsigned char* palette, size_t index) {
+  int bytes;
+  std::memcpy(&bytes, palette + index * 4, 4);
+  return _mm_cvtsi32_si128(bytes);
+}
+
 // The R,G,B of the palette entries of 4 indices, in the first 12 bytes.
 __attribute__((target("ssse3"))) __m128i lookUpFour(const unsigned char* palette,
                                                     const unsigned char* indices) {
-  auto entry = [palette](size_t index) {
-    int bytes;
-    std::memcpy(&bytes, palette + index * 4, 4);
-    return _mm_cvtsi32_si128(bytes);
-  };
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
-  __m128i low = _mm_unpacklo_epi32(entry(indices[0]), entry(indices[1]));
-  __m128i high = _mm_unpacklo_epi32(entry(indices[2]), entry(indices[3]));
+  __m128i low = _mm_unpacklo_epi32(paletteEntry(palette, indices[0]), paletteEntry(palette, indices[1]));
+  __m128i high = _mm_unpacklo_epi32(paletteEntry(palette, indices[2]), paletteEntry(palette, indices[3]));
   return _mm_shuffle_epi8(_mm_unpacklo_epi64(low, high), pack);
 }
 
@@ -98,6 +109,34 @@ __attribute__((target("ssse3"))) void composeSixteen(const unsigned char* rgb, c
   composeFour(rgba + 48, _mm_srli_si128(c2, 4), _mm_srli_si128(a2, 4), opaque);
 }
 
+// Where each byte of the vector-th 64 of a run of pixels comes from: for a blue's place
+// the byte 2 after it, a green's itself, a red's the byte 2 before it. As an index into
+// that vector and the next (64 up), the 64 bytes of `part` 0; for the red places whose
+// byte lies in the vector before, into it, the bytes of `part` 1 (else 0).
+struct TurnIndices {
+  char bytes[3][2][64];
+};
+constexpr TurnIndices turnIndices() {
+  TurnIndices t{};
+  for (int vector = 0; vector < 3; vector++)
+    for (int i = 0; i < 64; i++) {
+      int role = (64 * vector + i) % 3;
+      int source = i + (role == 0 ? 2 : role == 2 ? -2 : 0);
+      t.bytes[vector][0][i] = static_cast<char>(source >= 0 ? source : 0);
+      t.bytes[vector][1][i] = static_cast<char>(source >= 0 ? 0 : source + 64);
+    }
+  return t;
+}
+alignas(64) constexpr TurnIndices kTurn = turnIndices();
+
+// The places of a vector whose byte lies in the vector before: its red ones at 0 and 1.
+constexpr uint64_t fromBefore(int vector) {
+  uint64_t mask = 0;
+  for (int i = 0; i < 2; i++)
+    if ((64 * vector + i) % 3 == 2) mask |= uint64_t{1} << i;
+  return mask;
+}
+
 }  // namespace
 
 namespace pixel_paths {
@@ -123,6 +162,7 @@ __attribute__((target("ssse3"))) size_t composeOpaqueRunSsse3(const unsigned cha
 
 bool haveSsse3() { return haveSsse3Now(); }
 bool haveAvx2() { return haveAvx2Now(); }
+bool haveAvx512() { return haveAvx512Now(); }
 
 // Returns how many pixels it did: a multiple of 16.
 __attribute__((target("ssse3"))) size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb,
@@ -234,6 +274,37 @@ __attribute__((target("avx2"))) size_t bgrToRgbAvx2(const unsigned char* bgr, un
     store32(out + 64, pickFromTwo(b2, fromBefore[2], a2, fromAfter[2]));
   }
   return 1 + steps * 32;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t bgrToRgbAvx512(const unsigned char* bgr,
+                                                                             unsigned char* rgb,
+                                                                             size_t count) {
+  // Every byte moves at most 2 places, so each vector of the output is one byte permute
+  // of its own 64 bytes and the next 64, and for up to two places a second of the 64
+  // before: one load and one store a vector. A step is three vectors, 64 pixels.
+  if (count < kAvx512Leaves) return 0;
+  size_t steps = (count * 3 - 64) / 192;
+  __m512i index[3], indexBefore[3];
+  for (int j = 0; j < 3; j++) {
+    index[j] = _mm512_load_si512(kTurn.bytes[j][0]);
+    indexBefore[j] = _mm512_load_si512(kTurn.bytes[j][1]);
+  }
+  constexpr __mmask64 takeBefore[3] = {fromBefore(0), fromBefore(1), fromBefore(2)};
+  // In place, the vectors are loaded before a store overwrites them: each is kept for
+  // the next one's use.
+  __m512i before = _mm512_setzero_si512(), at = _mm512_loadu_si512(bgr);
+  for (size_t step = 0; step < steps; step++, bgr += 192, rgb += 192) {
+    for (int j = 0; j < 3; j++) {
+      // The last step's last vector reads 64 bytes past its end for 2 of them.
+      __m512i next = _mm512_loadu_si512(bgr + 64 * j + 64);
+      __m512i turned = _mm512_permutex2var_epi8(at, index[j], next);
+      turned = _mm512_mask_permutexvar_epi8(turned, takeBefore[j], indexBefore[j], before);
+      _mm512_storeu_si512(rgb + 64 * j, turned);
+      before = at;
+      at = next;
+    }
+  }
+  return steps * 64;
 }
 
 // Returns how many it did: a multiple of 32. Each 16 bytes widen to one

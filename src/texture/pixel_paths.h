@@ -11,14 +11,18 @@
 // return how many; they may only be called when haveSsse3() is true. The AVX2
 // ones do a first part of count, leaving fewer than kAvx2Leaves pixels (or
 // bytes, or sums), and return how many they did; they may only be called when
-// haveAvx2() is true.
+// haveAvx2() is true. The AVX-512 one likewise leaves fewer than kAvx512Leaves
+// pixels, where the CPU has AVX-512BW and VBMI (haveAvx512()).
 namespace pixel_paths {
 constexpr size_t kAvx2Leaves = 40;
+constexpr size_t kAvx512Leaves = 86;
 bool haveSsse3();
 bool haveAvx2();
+bool haveAvx512();
 void bgrToRgbPortable(const unsigned char* bgr, unsigned char* rgb, size_t count);
 size_t bgrToRgbSsse3(const unsigned char* bgr, unsigned char* rgb, size_t count);
 size_t bgrToRgbAvx2(const unsigned char* bgr, unsigned char* rgb, size_t count);
+size_t bgrToRgbAvx512(const unsigned char* bgr, unsigned char* rgb, size_t count);
 void bgrxToRgbPortable(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb, size_t count);
 size_t bgrxToRgbAvx2(const unsigned char* bgrx, unsigned char* rgb, size_t count);

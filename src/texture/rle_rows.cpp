@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "texture/read_failure.h"
+
 namespace {
 
 constexpr int kBlackRowsPerStep = 1024;
@@ -18,10 +20,10 @@ RleRows::RleRows(ByteSource& source, const BmpFormat& format, SrgbConversion* pr
 const char* RleRows::start() {
   if (source_.needsBuffer()) {
     buffer_.reset(new (std::nothrow) unsigned char[kPieceBytes]);
-    if (!buffer_) return "out of memory";
+    if (!buffer_) return kOutOfMemory;
   }
   stream_.reset(new (std::nothrow) StreamBytes(source_, format_.pixelOffset, buffer_.get()));
-  return stream_ ? nullptr : "out of memory";
+  return stream_ ? nullptr : kOutOfMemory;
 }
 
 bool RleRows::step() {
@@ -34,7 +36,7 @@ bool RleRows::step() {
     ended_ = !code();
   }
   if (ended_) {
-    if (stream_->failed()) ioError_ = "cannot read file";
+    if (stream_->failed()) ioError_ = kCannotReadFile;
     // The rows the stream never reached are black, a bounded number a step: a taker
     // may do work for each.
     for (int i = 0; i < kBlackRowsPerStep && y_ < format_.height; i++) nextRow();

@@ -15,6 +15,7 @@
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/pixel_convert.h"
+#include "texture/read_failure.h"
 
 RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
   if (!fileName) return nullptr;
@@ -57,9 +58,16 @@ struct TimedSink : TextureBuild::Sink {
   double ms = 0;
 };
 
+// Scratch asked for before any row, null if it cannot be had: the picture is refused.
 template <typename T>
 std::unique_ptr<T[]> scratch(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+// Memory asked for while rows come, throwing std::bad_alloc if it cannot be had: the
+// build ends where TextureBuild catches it.
+std::unique_ptr<unsigned char[]> rowMemory(size_t bytes) {
+  return std::unique_ptr<unsigned char[]>(new unsigned char[bytes]);
 }
 
 // Composes the texture from the two pictures' rows, both bottom row first: the colour
@@ -80,8 +88,7 @@ class Composer {
     rowBytes_ = static_cast<size_t>(width) * 4;
     stripRows_ = std::max(1, static_cast<int>(kStripBytes / rowBytes_));
     colorRow_ = scratch<unsigned char>(static_cast<size_t>(colorWidth) * 3);
-    spare_ = scratch<unsigned char>(rowBytes_);
-    return colorRow_ && spare_;
+    return colorRow_ != nullptr;
   }
 
   // Room for one row of each picture.
@@ -168,9 +175,6 @@ class Composer {
     if (strip_.rgba) handOn();
   }
 
-  // False if a strip could not be allocated: the texture is not whole.
-  bool whole() const { return whole_; }
-
  private:
   // Where texture row y goes: in the strip being filled, or in a new one once y is
   // past it, the finished one handed on first.
@@ -180,24 +184,14 @@ class Composer {
     if (!strip_.rgba) {
       strip_.y = first;
       strip_.rows = std::min(stripRows_, height_ - first);
-      strip_.rgba = scratch<unsigned char>(static_cast<size_t>(strip_.rows) * rowBytes_);
-      if (!strip_.rgba) {
-        // Written somewhere, and the texture given up.
-        whole_ = false;
-        return spare_.get();
-      }
+      strip_.rgba = rowMemory(static_cast<size_t>(strip_.rows) * rowBytes_);
     }
     return strip_.rgba.get() + static_cast<size_t>(y - first) * rowBytes_;
   }
 
   // Where the A of texture row y goes: a row of its own, kept until its strip is handed on.
   unsigned char* alphaPlace(int) {
-    std::unique_ptr<unsigned char[]> row = scratch<unsigned char>(static_cast<size_t>(width_));
-    if (!row) {
-      whole_ = false;
-      return spare_.get();
-    }
-    alphaRows_.push_back(std::move(row));
+    alphaRows_.push_back(rowMemory(static_cast<size_t>(width_)));
     return alphaRows_.back().get();
   }
 
@@ -235,12 +229,12 @@ class Composer {
   std::function<bool()> moreAlpha_;
   int colorWidth_ = 0, colorHeight_ = 0, width_ = 0, height_ = 0;
   int alphaWidth_ = 0, alphaHeight_ = 0;
-  bool scaled_ = false, whole_ = true, takesBgr_ = false;
+  bool scaled_ = false, takesBgr_ = false;
   bool alphaKnown_ = true;     // false where the alpha picture was dropped: opaque
   bool alphaReading_ = false;  // rows of the alpha picture still to come
   size_t rowBytes_ = 0;
   int stripRows_ = 1;
-  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_, spare_;
+  std::unique_ptr<unsigned char[]> colorRow_, alphaRow_, frame_;
   // The A of texture rows alphaFirst_ onwards, as far as the alpha picture is read.
   std::deque<std::unique_ptr<unsigned char[]>> alphaRows_;
   int alphaFirst_ = 0;
@@ -268,8 +262,7 @@ class ColorRows : public PictureRows {
     size_t bytes = 0;
     if (!multiplySize(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height), 4, &bytes))
       return "texture too large for this system";
-    if (!composer_.start(shape.width, shape.height, size.width, size.height))
-      return "out of memory";
+    if (!composer_.start(shape.width, shape.height, size.width, size.height)) return kOutOfMemory;
     facts_.color = factsOf(shape, composer_.scaled());
     facts_.textureWidth = size.width, facts_.textureHeight = size.height;
     sink_.size(size.width, size.height);
@@ -301,7 +294,7 @@ class AlphaRows : public PictureRows {
   AlphaRows(Composer& composer, BuildFacts& facts) : composer_(composer), facts_(facts) {}
   const char* begin(const PictureShape& shape) override {
     facts_.alpha = factsOf(shape, composer_.scaled());
-    return composer_.startAlpha(shape.width, shape.height) ? nullptr : "out of memory";
+    return composer_.startAlpha(shape.width, shape.height) ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
   void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace()); }
@@ -315,11 +308,20 @@ class AlphaRows : public PictureRows {
 }  // namespace
 
 struct TextureBuild::Parts {
-  Parts(Sink& sink, const TextureLimits& limits)
+  Parts(Sink& sink, const TextureLimits& limits, const char* colorFile, const char* alphaFile)
       : timedSink(sink),
-        composer(timedSink, [this] { return timed(&alphaStepMs, [this] { return alphaReading.step(); }); }),
+        composer(timedSink, [this] { return timed(&alphaStepMs, [this] { return readAlpha(); }); }),
         color(composer, timedSink, limits, facts),
-        alpha(composer, facts) {}
+        alpha(composer, facts),
+        colorFile(colorFile),
+        alphaFile(alphaFile) {}
+  // The alpha picture's next piece, while which it is the file being read.
+  bool readAlpha() {
+    reading = alphaFile;
+    bool more = alphaReading.step();
+    reading = colorFile;
+    return more;
+  }
   // The time each picture took: the colour picture's steps hold the alpha picture's and
   // the sink's, which are taken out of it.
   void tellTimes() {
@@ -333,45 +335,66 @@ struct TextureBuild::Parts {
   ColorRows color;
   AlphaRows alpha;
   BmpReading colorReading, alphaReading;
-  bool reading = false, built = false;
+  const char* colorFile;
+  const char* alphaFile;
+  const char* reading = colorFile;  // the file being read, named if memory runs out
+  bool started = false, built = false;
 };
 
 TextureBuild::TextureBuild() = default;
 TextureBuild::~TextureBuild() = default;
 
+// Where memory runs out anywhere beneath work (a strip, a row kept, a queue's room,
+// the decoder's own), the build ends there with no texture: what was made of it is
+// let go, and the file being read says so in its one line.
+template <typename Work>
+void TextureBuild::whileMemoryLasts(const char* fileName, Work work) {
+  if (!ranOutOfMemory(work)) return;
+  const char* named = parts_ ? parts_->reading : fileName;
+  printReadFailure(named, kOutOfMemory);
+  parts_.reset();
+}
+
 void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
-  parts_.reset(new Parts(sink, limits));
-  Parts& parts = *parts_;
+  parts_.reset();
   // What does not open stays silent, as loadBitmapFile has it; a picture that does
   // not decode prints its one line.
   if (!colorFile || !fileOpensForReading(colorFile)) return;
-  if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color); })) return;
-  bool alpha = alphaFile && fileOpensForReading(alphaFile);
-  if (alpha)
-    alpha = timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
-  if (!alpha) {
-    parts.composer.dropAlpha();
-    parts.facts.alpha = PictureFacts();
-  }
-  parts.reading = parts.composer.startColor(parts.color.storedBgr());
-  parts.tellTimes();
+  whileMemoryLasts(colorFile, [&] {
+    parts_.reset(new Parts(sink, limits, colorFile, alphaFile));
+    Parts& parts = *parts_;
+    if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color); })) return;
+    parts.reading = alphaFile;
+    bool alpha = alphaFile && fileOpensForReading(alphaFile) &&
+                 timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
+    parts.reading = colorFile;
+    if (!alpha) {
+      parts.composer.dropAlpha();
+      parts.facts.alpha = PictureFacts();
+    }
+    // No scratch for the scaling: out of memory, as anywhere else on the way.
+    if (!parts.composer.startColor(parts.color.storedBgr())) throw std::bad_alloc();
+    parts.started = true;
+    parts.tellTimes();
+  });
 }
 
 // The colour picture's rows drive; the alpha picture's are read as its strips need them.
 bool TextureBuild::step() {
-  if (!parts_ || !parts_->reading) return false;
-  Parts& parts = *parts_;
-  bool more = timed(&parts.colorMs, [&] {
-    if (parts.colorReading.step()) return true;
-    parts.composer.finishColor();
-    return false;
+  if (!parts_ || !parts_->started) return false;
+  bool more = false;
+  whileMemoryLasts(parts_->reading, [&] {
+    Parts& parts = *parts_;
+    more = timed(&parts.colorMs, [&] {
+      if (parts.colorReading.step()) return true;
+      parts.composer.finishColor();
+      return false;
+    });
+    parts.tellTimes();
+    if (!more) parts.built = true;
   });
-  parts.tellTimes();
-  if (more) return true;
-  parts.built = parts.composer.whole();
-  if (!parts.built) parts.facts.textureWidth = parts.facts.textureHeight = 0;
-  parts.reading = false;
-  return false;
+  if (parts_) parts_->started = more;
+  return more;
 }
 
 bool TextureBuild::built() const { return parts_ && parts_->built; }

@@ -70,5 +70,7 @@ class TextureBuild {
 
  private:
   struct Parts;
+  template <typename Work>
+  void whileMemoryLasts(const char* fileName, Work work);
   std::unique_ptr<Parts> parts_;
 };

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
+#include "texture/file_reader.h"
 #include "texture/texture_loader.h"
 
 namespace {
@@ -27,8 +30,22 @@ struct TextureLoader::Job : TextureBuild::Sink {
   void strip(TextureStrip strip) override {
     std::unique_lock<std::mutex> lock(mutex);
     room.wait(lock, [this] { return queuedBytes < kQueueBytes || cancelled; });
-    queuedBytes += static_cast<size_t>(strip.rows) * static_cast<size_t>(width) * 4;
     strips.push_back(std::move(strip));
+    queuedBytes += static_cast<size_t>(strips.back().rows) * static_cast<size_t>(width) * 4;
+    changed.notify_all();
+  }
+  // The build is given up: the worker, even one waiting for room, stops at its next piece.
+  void cancel() {
+    std::lock_guard<std::mutex> lock(mutex);
+    cancelled = true;
+    room.notify_all();
+  }
+  // The build has ended, the texture whole or not, with what was found on the way.
+  void end(bool whole, const BuildFacts& found) {
+    std::lock_guard<std::mutex> lock(mutex);
+    built = whole && !cancelled;
+    facts = found;
+    done = true;
     changed.notify_all();
   }
 
@@ -45,29 +62,33 @@ struct TextureLoader::Job : TextureBuild::Sink {
 TextureLoader::TextureLoader() = default;
 
 TextureLoader::~TextureLoader() {
-  if (job_) job_->cancelled = true;
+  if (job_) job_->cancel();
 }
 
 void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
-  if (job_) {
-    std::lock_guard<std::mutex> lock(job_->mutex);
-    job_->cancelled = true;
-    job_->room.notify_all();
-  }
+  if (job_) job_->cancel();
   upload_.reset();
   std::shared_ptr<Job> job = std::make_shared<Job>();
   job_ = job;
-  std::thread([job, colorFile, alphaFile, limits] {
+  // TextureBuild answers every failure of its own (one line, no texture); nothing
+  // it does throws past it.
+  auto work = [job, colorFile, alphaFile, limits] {
     TextureBuild build;
     build.start(colorFile, alphaFile, limits, *job);
     while (!job->cancelled && build.step()) {
     }
-    std::lock_guard<std::mutex> lock(job->mutex);
-    job->built = build.built() && !job->cancelled;
-    job->facts = build.facts();
-    job->done = true;
-    job->changed.notify_all();
-  }).detach();
+    job->end(build.built(), build.facts());
+  };
+  try {
+    std::thread(work).detach();
+  } catch (const std::exception&) {
+    // No thread to be had (std::system_error), or no memory for its start
+    // (std::bad_alloc): the squares stay white, and a colour picture that was there
+    // to be read says why.
+    if (colorFile && fileOpensForReading(colorFile))
+      std::fprintf(stderr, "tumble: %s: %s\n", colorFile, "cannot start a thread to read it");
+    job->end(false, BuildFacts());
+  }
 }
 
 bool TextureLoader::poll(GLuint& texture, int waitMs) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "texture/pixel_convert.h"
+#include "texture/read_failure.h"
 
 UncompressedRows::UncompressedRows(ByteSource& source, const BmpFormat& format, SrgbConversion* profile,
                                    PictureRows& rows)
@@ -14,10 +15,12 @@ const char* UncompressedRows::start() {
   stride_ = rowStride(format_);
   payload_ = rowPayload(format_);
   rowsPerPiece_ = kPieceBytes / stride_ > 0 ? kPieceBytes / stride_ : 1;
+  together_ = source_.needsBuffer() && format_.bitCount == 24 && !format_.topDown &&
+              stride_ == static_cast<uint64_t>(format_.width) * 3;
   if (source_.needsBuffer()) {
     // At most a piece, or one row of at most 32768 pixels of 4 bytes.
     buffer_.reset(new (std::nothrow) unsigned char[rowsPerPiece_ * stride_]);
-    if (!buffer_) return "out of memory";
+    if (!buffer_) return kOutOfMemory;
   }
   // An 8-bit picture with at least as many pixels as its table of index pairs has
   // bytes goes through that table: there it pays many times over.
@@ -44,29 +47,37 @@ bool UncompressedRows::step() {
   uint64_t first = format_.topDown ? fileRow(nextRow_ + count - 1) : nextRow_;
   // The last row of the file need not carry its padding.
   uint64_t bytes = (count - 1) * stride_ + payload_;
-  const unsigned char* piece = source_.piece(format_.pixelOffset + first * stride_, bytes, buffer_.get());
+  // Rows stored one after another as the taker keeps them (24 bits, no padding, bottom
+  // row first) are read where they go if it keeps them together, and the piece's rows
+  // are then handed on as one run, turned in place: no copy, one call for the piece.
+  unsigned char* space =
+      together_ ? rows_.rowsSpace(static_cast<int>(nextRow_), static_cast<int>(count)) : nullptr;
+  const unsigned char* piece =
+      source_.piece(format_.pixelOffset + first * stride_, bytes, space ? space : buffer_.get());
   if (!piece) {
     // What was read stays; the rest is black, and said to be unread.
-    ioError_ = "cannot read file";
+    ioError_ = kCannotReadFile;
     for (; nextRow_ < height; nextRow_++) rows_.blackRow(static_cast<int>(nextRow_));
     return false;
   }
-  bool stored = format_.bitCount == 24 && !profile_;
-  for (uint64_t i = 0; i < count; i++) {
+  bool stored = format_.bitCount == 24 && !profile_ && !space;
+  uint64_t run = space ? count : 1;
+  size_t pixels = static_cast<size_t>(run) * static_cast<size_t>(format_.width);
+  for (uint64_t i = 0; i < count; i += run) {
     int y = static_cast<int>(nextRow_ + i);
     const unsigned char* src = piece + (fileRow(nextRow_ + i) - first) * stride_;
     if (stored && rows_.storedRow(y, src)) continue;
-    unsigned char* dst = rows_.rowSpace(y);
-    convertRow(src, dst);
-    if (profile_) convertToSrgb(profile_, dst, static_cast<size_t>(format_.width));
-    rows_.rowDone(y);
+    unsigned char* dst = space ? space : rows_.rowSpace(y);
+    convertRows(src, dst, pixels);
+    if (profile_) convertToSrgb(profile_, dst, pixels);
+    for (uint64_t done = 0; done < run; done++) rows_.rowDone(y + static_cast<int>(done));
   }
   nextRow_ += count;
   return nextRow_ < height;
 }
 
-void UncompressedRows::convertRow(const unsigned char* src, unsigned char* dst) const {
-  size_t width = static_cast<size_t>(format_.width);
+// A run of pixels longer than a row only ever holds whole 24-bit rows.
+void UncompressedRows::convertRows(const unsigned char* src, unsigned char* dst, size_t width) const {
   unsigned bits = format_.bitCount;
   switch (bits) {
     case 8:

@@ -20,14 +20,16 @@ class UncompressedRows : public RowReader {
 
  private:
   uint64_t fileRow(uint64_t y) const;
-  void convertRow(const unsigned char* src, unsigned char* dst) const;
+  // width pixels from src to R,G,B at dst: a row, or a run of whole 24-bit rows.
+  void convertRows(const unsigned char* src, unsigned char* dst, size_t width) const;
 
   ByteSource& source_;
   const BmpFormat& format_;
   SrgbConversion* profile_;
   PictureRows& rows_;
   uint64_t stride_ = 0, payload_ = 0, rowsPerPiece_ = 1;
-  uint64_t nextRow_ = 0;  // the next picture row to give, bottom row first
+  uint64_t nextRow_ = 0;   // the next picture row to give, bottom row first
+  bool together_ = false;  // rows may be read where the taker keeps them together (step)
   std::unique_ptr<unsigned char[]> buffer_;
   std::unique_ptr<uint64_t[]> pairs_;
 };

@@ -15,21 +15,32 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
   return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false};
+          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, false, 0, false};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, false, 0, false, true, false};
+}
+// The client area at x, y in a frame of left, top, under a manager that keeps full screen.
+WindowLook atClient(int x, int y, int width, int height, int left, int top) {
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false};
+}
+// awesome's full screen taken from the state asked before the map: its title bar above
+// the window, the window pushed down by it.
+WindowLook titledFullScreen() {
+  WindowLook look = atClient(0, 21, screenWidth, screenHeight, 0, 21);
+  look.fullScreenState = true;
+  return look;
 }
 // weston, which places a window only as it maps it again: the one move it makes then is
 // its answer.
-WindowLook weston(int x, int y) {
-  WindowLook look = managed(x, y);
+WindowLook weston(int x, int y, int width = 640, int height = 480) {
+  WindowLook look = managed(x, y, width, height);
   look.placedOnlyAtMap = true;
   return look;
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, false, 0, false};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, false, 0, false, true, false};
 }
 // The same client area in a frame of another size: the frame's corner moves.
 WindowLook framed(WindowLook look, int left, int top) {
@@ -50,16 +61,16 @@ WindowLook heard(WindowLook look, unsigned long events) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, false, 0, false};
-  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, false, 0, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, false, 0, false, true, false};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, false, 0, false, true, false};
 }
 
 // A page's canvas in a browser, which keeps full screen and is asked for it, but grants
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, false, 0, false};
-  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, false, 0, false, true, false};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false, true, false};
 }
 
 // The same look from a window system that has said no to full screen.
@@ -124,7 +135,8 @@ static_assert(windowQuietMs == 250 && unansweredRequestMs == 1000 && pressWaitsF
 const WindowLook createdUnderAManager = managed(100, 100);
 // Start, full screen reached, and F11: the manager is asked to leave it.
 const Seen startFullScreen[] = {
-    {10, 0, createdUnderAManager, Phase::asking, enter},
+    {10, 0, createdUnderAManager, Phase::starting, nothing},
+    {250, 0, createdUnderAManager, Phase::asking, enter},
     {10, 0, managedFullScreen(), Phase::settled, nothing},
     {10, 1, managedFullScreen(), Phase::asking, leave},
 };
@@ -136,20 +148,68 @@ std::vector<Seen> afterLeaving(std::vector<Seen> rest) {
 
 const Situation situations[] = {
     {"a manager that keeps full screen is asked for it at start",
-     {{10, 0, createdUnderAManager, Phase::asking, enter}}},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter}}},
     {"with no manager the program covers the screen itself at start",
      {{10, 0, uncovered(100, 100, 640, 480), Phase::asking, place(0, 0, screenWidth, screenHeight)}}},
     {"mapped full screen and seen so at the first look: nothing is asked",
-     {{10, 0, managedFullScreen(), Phase::settled, nothing}}},
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      // The manager may yet frame or move it: it is known once it holds still.
+      {250, 0, managedFullScreen(), Phase::settled, nothing}}},
+    {"awesome takes the state asked before the map and puts its title bar above the window: asked again once "
+     "it holds still, and left be if that changes nothing",
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      {10, 0, titledFullScreen(), Phase::starting, nothing},
+      {250, 0, titledFullScreen(), Phase::asking, enter},
+      {10, 0, managedFullScreen(), Phase::settled, nothing},
+      {10, 1, managedFullScreen(), Phase::asking, leave},
+      {10, 0, managed(100, 100), Phase::landing, nothing},
+      {250, 0, managed(100, 100), Phase::settled, nothing},
+      {10, 1, managed(100, 100), Phase::asking, enter},
+      {10, 0, titledFullScreen(), Phase::asking, nothing},
+      {250, 0, titledFullScreen(), Phase::asking, enter},
+      {10, 0, titledFullScreen(), Phase::asking, nothing},
+      {2740, 0, titledFullScreen(), Phase::settled, nothing}}},
+    {"F11 while awesome's title bar is above the window it gave the state: the press leaves full screen",
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      {10, 1, titledFullScreen(), Phase::starting, nothing},
+      {250, 0, titledFullScreen(), Phase::asking, leave},
+      {10, 0, atClient(0, 21, screenWidth, screenHeight - 21, 0, 21), Phase::landing, nothing},
+      {250, 0, atClient(0, 21, screenWidth, screenHeight - 21, 0, 21), Phase::placing, place(100, 100)},
+      {10, 0, atClient(100, 121, 640, 480, 0, 21), Phase::settled, nothing}}},
+    {"two presses there keep full screen, and finish it",
+     {{10, 0, titledFullScreen(), Phase::starting, nothing},
+      {250, 2, titledFullScreen(), Phase::asking, enter},
+      {10, 0, managedFullScreen(), Phase::settled, nothing}}},
+    {"full screen left from outside as soon as the manager gave it: left so, and F11 enters it again",
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      {10, 0, managed(100, 100), Phase::settled, nothing},
+      {10, 1, managed(100, 100), Phase::asking, enter}}},
+    {"full screen left from outside at once, and given back at the screen's size it was created at: placed",
+     {{10, 0, managedFullScreen(), Phase::starting, nothing},
+      {10, 0, atClient(0, 0, screenWidth, screenHeight, 0, 0), Phase::placing, place(100, 100)},
+      {10, 0, managed(100, 100), Phase::settled, nothing}}},
+    {"weston given its place back from a restore at the screen's size: the size taken first is not its answer",
+     afterLeaving({{10, 0, weston(-32, -32, screenWidth, screenHeight), Phase::landing, nothing},
+                   {250, 0, weston(-32, -32, screenWidth, screenHeight), Phase::placing, place(100, 100)},
+                   {10, 0, heard(weston(-32, -32), 5), Phase::placing, nothing},
+                   {10, 0, heard(weston(68, 68), 6), Phase::correcting, place(132, 132)},
+                   {10, 0, heard(weston(100, 100), 12), Phase::settled, nothing}})},
+    {"icewm drops the position of the first request for a window it never saw windowed: asked the same again",
+     afterLeaving({{10, 0, atClient(0, 0, screenWidth, screenHeight, 0, 0), Phase::landing, nothing},
+                   {250, 0, atClient(0, 0, screenWidth, screenHeight, 0, 0), Phase::placing, place(100, 100)},
+                   {10, 0, atClient(0, 0, 640, 480, 5, 24), Phase::placing, nothing},
+                   {250, 0, atClient(0, 0, 640, 480, 5, 24), Phase::correcting, place(100, 100)},
+                   {10, 0, atClient(105, 124, 640, 480, 5, 24), Phase::settled, nothing}})},
     {"mapped covering the screen with no manager: nothing is asked, and F11 leaves it",
      {{10, 0, uncovered(0, 0, screenWidth, screenHeight), Phase::settled, nothing},
       {10, 1, uncovered(0, 0, screenWidth, screenHeight), Phase::asking, place(100, 100)}}},
     {"a slow machine looks late, after full screen was left from outside: the press waits for the window to hold "
      "still, then goes to the other state of what it is",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
       // Its first frame took 1.5 s; meanwhile the manager made the window full screen and
       // the user took it out again, and pressed F11.
-      {1500, 1, managed(101, 120), Phase::asking, nothing},
+      {1500, 1, managed(101, 120), Phase::starting, nothing},
       {250, 0, managed(101, 120), Phase::asking, enter}}},
     {"openbox, fluxbox, xfwm4 and floating i3 restore the window exactly: left alone once it holds still",
      afterLeaving({{10, 0, managed(100, 100), Phase::landing, nothing},
@@ -226,7 +286,8 @@ const Situation situations[] = {
                    {10, 0, managed(74, 95), Phase::landing, nothing},
                    {250, 0, managed(74, 95), Phase::placing, place(100, 100)}})},
     {"the toolkit places the frame exactly: one request, whatever it lands on",
-     {{10, 0, toolkit(100, 100), Phase::asking, enter},
+     {{10, 0, toolkit(100, 100), Phase::starting, nothing},
+      {250, 0, toolkit(100, 100), Phase::asking, enter},
       {10, 0, toolkit(0, 0, true), Phase::settled, nothing},
       {10, 1, toolkit(0, 0, true), Phase::asking, leave},
       {10, 0, toolkit(40, 40), Phase::landing, nothing},
@@ -252,7 +313,8 @@ const Situation situations[] = {
       {250, 0, uncovered(100, 127, 640, 480, 2, 29), Phase::correcting, place(102, 102)},
       {10, 0, uncovered(102, 129, 640, 480, 2, 29), Phase::settled, nothing}}},
     {"full screen left from outside: one press enters it again",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter},
       {10, 0, managedFullScreen(), Phase::settled, nothing},
       {10, 1, managed(100, 100), Phase::asking, enter},
       {10, 0, managedFullScreen(), Phase::settled, nothing}}},
@@ -292,13 +354,15 @@ const Situation situations[] = {
                    {10, 2, managed(100, 100), Phase::asking, nothing},
                    {10, 0, managedFullScreen(), Phase::settled, nothing}})},
     {"a manager that never carries the request out holds a press only for its while",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter},
       {480, 1, createdUnderAManager, Phase::asking, nothing},
       // The window has stayed windowed, so full screen is asked again.
       {20, 0, createdUnderAManager, Phase::asking, enter}}},
     {"a window that never holds still is given up on, unsure; a press waits for it to hold still, and goes to "
      "the other state of what was asked",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter},
       {1500, 0, managed(101, 100), Phase::asking, nothing},
       {1500, 0, managed(100, 100), Phase::unsure, nothing},
       {10, 1, managed(101, 100), Phase::unsure, nothing},
@@ -307,24 +371,28 @@ const Situation situations[] = {
       {10, 0, managed(101, 100), Phase::placing, place(100, 100)},
       {10, 0, managed(100, 100), Phase::settled, nothing}}},
     {"a request lost while the window moved is asked again once the window holds still",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter},
       {1500, 0, managed(101, 100), Phase::asking, nothing},
       {1500, 0, managed(100, 100), Phase::unsure, nothing},
       {500, 0, managed(100, 100), Phase::asking, enter},
       {10, 0, managedFullScreen(), Phase::settled, nothing}}},
     {"a window that never holds still after a change given up on: what was asked is asked again after 3 s",
-     {{10, 0, createdUnderAManager, Phase::asking, enter},
+     {{10, 0, createdUnderAManager, Phase::starting, nothing},
+      {250, 0, createdUnderAManager, Phase::asking, enter},
       {1500, 0, managed(101, 100), Phase::asking, nothing},
       {1500, 0, managed(100, 100), Phase::unsure, nothing},
       {1500, 0, managed(101, 100), Phase::unsure, nothing},
       {1500, 0, managed(100, 100), Phase::asking, enter}}},
     {"a browser refuses full screen asked at start, and says so: over at once; the first F11 asks again",
-     {{10, 0, page(), Phase::asking, enter},
+     {{10, 0, page(), Phase::starting, nothing},
+      {250, 0, page(), Phase::asking, enter},
       {10, 0, refused(page()), Phase::settled, nothing},
       {10, 1, page(), Phase::asking, enter},
       {10, 0, page(true), Phase::settled, nothing}}},
     {"a full-screen request nobody answers: given up on after 3 s, and the first F11 asks again",
-     {{10, 0, page(), Phase::asking, enter},
+     {{10, 0, page(), Phase::starting, nothing},
+      {250, 0, page(), Phase::asking, enter},
       {2990, 0, page(), Phase::asking, nothing},
       {10, 0, page(), Phase::settled, nothing},
       {10, 1, page(), Phase::asking, enter},
@@ -378,6 +446,17 @@ INSTANTIATE_TEST_SUITE_P(Situations, TransitionTest, ::testing::ValuesIn(situati
 // The program looks late, after a stall of its own: by then the window has been placed
 // as asked, but the screen has grown meanwhile, and a press waits. The change is over
 // however long it seemed, so the press goes by what the window is: it covers the new screen.
+// A look the window system could not read tells nothing, whatever its fields say.
+TEST(WindowStateTimingTest, ALookNotSeenChangesNothing) {
+  WindowState state;
+  state.start(100, 100, 640, 480, 1000);
+  state.toggle();
+  EXPECT_EQ(state.update(WindowLook{}, 2000).kind, Kind::none);
+  EXPECT_EQ(state.phase(), Phase::starting);
+  EXPECT_EQ(state.update(WindowLook{}, 9000).kind, Kind::none);
+  EXPECT_EQ(state.phase(), Phase::starting);
+}
+
 TEST(WindowStateTimingTest, APlaceCarriedOutSeenLateOnAGrownScreenIsOverAndAPressCoversTheScreen) {
   WindowState state;
   long long now = 1000;

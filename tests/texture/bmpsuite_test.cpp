@@ -4,14 +4,19 @@
 //   q/: must equal one of its references, or be refused with a reason; those
 //       in kMustDecode must decode.
 //   b/, x/: refused, or decoded to a sane size (and equal a reference if one is given).
+// Folders listed with 64-bit offsets and inode numbers: without them a 32-bit build's
+// readdir fails (EOVERFLOW) on file systems that hand out wider ones.
+#define _FILE_OFFSET_BITS 64
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -242,6 +247,7 @@ TEST(BmpSuite, IsPresentAndEveryFileIsListed) {
   for (const char* folder : {"g", "q", "b"}) {
     DIR* dir = opendir((kSuiteDir + "/" + folder).c_str());
     ASSERT_NE(dir, nullptr) << folder;
+    errno = 0;
     while (dirent* file = readdir(dir)) {
       std::string name = file->d_name;
       if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") {
@@ -249,6 +255,7 @@ TEST(BmpSuite, IsPresentAndEveryFileIsListed) {
             << folder << "/" << name << " has no entry";
       }
     }
+    EXPECT_EQ(errno, 0) << folder << " could not be listed: " << std::strerror(errno);
     closedir(dir);
   }
 }

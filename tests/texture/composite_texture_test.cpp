@@ -8,16 +8,21 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
+#include "texture/color_profile.h"
 #include "texture/texture_build.h"
+#include "texture/texture_loader.h"
 
 namespace {
 
@@ -445,5 +450,91 @@ TEST(LoadBitmapFile, GoodFileLoads) {
   EXPECT_EQ(pixelsOf(*read.image), (std::vector<uint32_t>{0xFF8000, 0x0080FF}));
   freeRgbImage(read.image);
 }
+
+// A profile that swaps the red and green primaries, so that where it is applied a
+// stored 0x00FF00 shows as 0xFF0000.
+const IccRgb kSwappedRedGreen = {
+    {{kSrgbColorants.colorants[1][0], kSrgbColorants.colorants[1][1], kSrgbColorants.colorants[1][2]},
+     {kSrgbColorants.colorants[0][0], kSrgbColorants.colorants[0][1], kSrgbColorants.colorants[0][2]},
+     {kSrgbColorants.colorants[2][0], kSrgbColorants.colorants[2][1], kSrgbColorants.colorants[2][2]}},
+    2.2};
+
+// An 8x8 V5 picture, stored green, whose embedded profile is a valid one padded with
+// zeros to profileBytes: near the largest admitted, and far past it, where LittleCMS
+// once ran short of memory in a block it did not check.
+std::string paddedProfilePicture(size_t profileBytes) {
+  BmpLayout layout = bmpLayout(124, 8, 8, 24);
+  layout.colorSpaceType = kProfileEmbedded;
+  layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0x00FF00));
+  layout.profile = buildIccProfile(kSwappedRedGreen);
+  layout.profile.resize(profileBytes, 0);
+  return writeTempFile("padded_profile_" + std::to_string(profileBytes) + ".bmp", buildBmp(layout));
+}
+
+TEST(PaddedProfile, AsColourAndAsAlphaIsAppliedWhereItFitsAndSaidToBeTooLargeBeyond) {
+  std::string white = writeTempFile("padded_profile_plain.bmp", [] {
+    BmpLayout layout = bmpLayout(40, 8, 8, 24);
+    layout.pixels = packRows(8, 8, 24, std::vector<uint32_t>(64, 0xFFFFFF));
+    return buildBmp(layout);
+  }());
+  for (size_t bytes :
+       {kMaxProfileBytes - 1, kMaxProfileBytes, kMaxProfileBytes + 1, size_t{1962227}, size_t{1962300},
+        size_t{1962320}, size_t{2080417}, size_t{2080424}, size_t{2080456}, kColorProfileHeapLimit}) {
+    std::string padded = paddedProfilePicture(bytes);
+    bool applied = kAppliesColorProfiles && bytes <= kMaxProfileBytes;
+    std::string expected = kAppliesColorProfiles && bytes > kMaxProfileBytes
+                               ? "tumble: " + padded + ": colour profile too large, colours shown as stored\n"
+                               : "";
+    for (bool asColour : {true, false}) {
+      Assembled texture;
+      TextureBuild build;
+      testing::internal::CaptureStderr();
+      build.start(asColour ? padded.c_str() : white.c_str(), asColour ? white.c_str() : padded.c_str(),
+                  TextureLimits{64, false}, texture);
+      while (build.step()) {
+      }
+      std::fflush(stderr);
+      std::string printed = testing::internal::GetCapturedStderr();
+      std::string what = std::to_string(bytes) + (asColour ? " bytes, as colour" : " bytes, as alpha");
+      EXPECT_TRUE(build.built()) << what;
+      EXPECT_EQ(printed, expected) << what;
+      ASSERT_EQ(texture.rgba_.size(), 64u) << what;
+      // As colour its red shows; as alpha its red is the opacity.
+      uint32_t pixel = texture.rgba_[0];
+      int red = asColour ? static_cast<int>(pixel >> 24) : static_cast<int>(pixel & 0xFF);
+      EXPECT_EQ(red, applied ? 255 : 0) << what;
+    }
+  }
+}
+
+#ifdef __linux__
+
+int threadsInProcess() {
+  int threads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    threads += !entry.path().empty();
+  return threads;
+}
+
+// Loaders given up in the middle of a build whose strips nobody takes: each worker,
+// waiting for room in the queue, is woken and ends, leaving no thread behind.
+TEST(TextureLoader, DestroyedMidBuildLeavesNoThread) {
+  BmpLayout layout = bmpLayout(40, 1024, 1024, 24);
+  layout.pixels = packRows(1024, 1024, 24, std::vector<uint32_t>(1024 * 1024, 0x336699));
+  std::string path = writeTempFile("loader_destroyed.bmp", buildBmp(layout));
+  int before = threadsInProcess();
+  for (int i = 0; i < 5; i++) {
+    TextureLoader loader;
+    loader.start(path.c_str(), nullptr, TextureLimits{4096, false});
+    // Until the worker waits for room: a 4 MiB texture, strips for 1 MiB of it queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (threadsInProcess() > before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(threadsInProcess(), before);
+}
+
+#endif  // __linux__
 
 }  // namespace

@@ -3,9 +3,14 @@
 // files claiming huge pictures, which must be refused without a big
 // allocation unless, being RLE, they honestly describe a mostly black one,
 // which then comes row by row without one.
+// Folders listed with 64-bit offsets and inode numbers: without them a 32-bit build's
+// readdir fails (EOVERFLOW) on file systems that hand out wider ones.
+#define _FILE_OFFSET_BITS 64
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +33,15 @@ const std::string kFuzzDir = TUMBLE_FUZZ_DIR;
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
+    for (;;) {
+      // readdir tells a failure from the folder's end only through errno.
+      errno = 0;
+      dirent* entry = readdir(dir);
+      if (!entry) break;
       std::string name = entry->d_name;
       if (name != "." && name != ".." && name != "README.md") names.push_back(name);
     }
+    if (errno != 0) ADD_FAILURE() << "listing " << folder << ": " << std::strerror(errno);
     closedir(dir);
   }
   std::sort(names.begin(), names.end());

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Several steps of 16 and of 32 pixels, with every remainder.
-constexpr size_t kMaxCount = 3 * 32 + 6;
+// Several steps of 16, 32 and 64 pixels, with every remainder.
+constexpr size_t kMaxCount = 4 * 64 + 6;
 
 std::vector<unsigned char> varied(size_t bytes, unsigned seed) {
   std::vector<unsigned char> out(bytes);
@@ -80,7 +80,8 @@ struct Conversion {
   void (*entry)(const unsigned char* input, unsigned char* rgb, size_t count);
   void (*portable)(const unsigned char* input, unsigned char* rgb, size_t count);
   size_t (*ssse3)(const unsigned char* input, unsigned char* rgb, size_t count);
-  size_t (*avx2)(const unsigned char* input, unsigned char* rgb, size_t count);  // or null
+  size_t (*avx2)(const unsigned char* input, unsigned char* rgb, size_t count);    // or null
+  size_t (*avx512)(const unsigned char* input, unsigned char* rgb, size_t count);  // or null
 };
 
 std::vector<unsigned char> bgrExpected(const std::vector<unsigned char>& bgr, size_t count) {
@@ -127,10 +128,10 @@ std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& ind
 }
 
 const Conversion kConversions[] = {
-    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable,
-     pixel_paths::bgrToRgbSsse3, pixel_paths::bgrToRgbAvx2},
-    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable,
-     pixel_paths::bgrxToRgbSsse3, pixel_paths::bgrxToRgbAvx2},
+    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable, pixel_paths::bgrToRgbSsse3,
+     pixel_paths::bgrToRgbAvx2, pixel_paths::bgrToRgbAvx512},
+    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable, pixel_paths::bgrxToRgbSsse3,
+     pixel_paths::bgrxToRgbAvx2, nullptr},
     {"paletteToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
@@ -141,7 +142,7 @@ const Conversion kConversions[] = {
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        return pixel_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
      },
-     nullptr},
+     nullptr, nullptr},
     {"palettePairsToRgb", paletteExpected, 1,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        palettePairsToRgb(in, testPairs(), rgb, n);
@@ -152,7 +153,7 @@ const Conversion kConversions[] = {
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        return pixel_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
      },
-     nullptr},
+     nullptr, nullptr},
 };
 
 TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
@@ -188,6 +189,15 @@ TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
           EXPECT_EQ(vector.bytes(count * 3), want);
           EXPECT_TRUE(vector.guardsIntact(count * 3));
         }
+        if (c.avx512 && pixel_paths::haveAvx512()) {
+          Output vector(offset, count * 3);
+          size_t done = c.avx512(in.get() + offset, vector.at(), count);
+          EXPECT_LT(count - done, pixel_paths::kAvx512Leaves);
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
+          want.resize(count * 3, kGuard);
+          EXPECT_EQ(vector.bytes(count * 3), want);
+          EXPECT_TRUE(vector.guardsIntact(count * 3));
+        }
       }
     }
   }
@@ -207,6 +217,7 @@ TEST(PixelRuns, BgrToRgbInPlaceGivesTheSameRgb) {
       },
       pixel_paths::haveSsse3() ? pixel_paths::bgrToRgbSsse3 : nullptr,
       pixel_paths::haveAvx2() ? pixel_paths::bgrToRgbAvx2 : nullptr,
+      pixel_paths::haveAvx512() ? pixel_paths::bgrToRgbAvx512 : nullptr,
   };
   for (size_t count = 0; count <= kMaxCount; count++) {
     std::vector<unsigned char> before = varied(count * 3, static_cast<unsigned>(count));
@@ -236,7 +247,8 @@ std::vector<uint16_t> variedSums(size_t count, unsigned seed) {
 
 // sums placed at the given offset (in sums) of a block, guards before and after.
 struct PlacedSums {
-  PlacedSums(const std::vector<uint16_t>& sums, size_t offset) : offset(offset), block(offset + sums.size() + kTail) {
+  PlacedSums(const std::vector<uint16_t>& sums, size_t offset)
+      : offset(offset), block(offset + sums.size() + kTail) {
     std::fill(block.begin(), block.end(), kSumGuard);
     std::copy(sums.begin(), sums.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
   }
@@ -289,9 +301,11 @@ TEST(PixelRuns, AddAheadAddsTheSumsAsTheyWereOnEveryPath) {
     for (size_t count = 0; count <= kMaxCount; count++) {
       std::vector<uint16_t> before = variedSums(count + distance, static_cast<unsigned>(count + distance));
       std::vector<uint16_t> expected = before;
-      for (size_t i = 0; i < count; i++) expected[i] = static_cast<uint16_t>(before[i] + before[i + distance]);
+      for (size_t i = 0; i < count; i++)
+        expected[i] = static_cast<uint16_t>(before[i] + before[i + distance]);
       for (size_t offset = 0; offset <= kMaxOffset; offset++) {
-        SCOPED_TRACE(testing::Message() << "distance " << distance << " count " << count << " offset " << offset);
+        SCOPED_TRACE(testing::Message()
+                     << "distance " << distance << " count " << count << " offset " << offset);
         size_t all = count + distance;
         PlacedSums entry(before, offset), portable(before, offset);
         addAhead(entry.at(), count, distance);

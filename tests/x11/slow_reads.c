@@ -16,7 +16,7 @@ static long long setting(const char* name, long long otherwise) {
 }
 
 /* Whether the read may go on: false, errno set, where it must fail. */
-static int slowly(int fd, size_t n, off_t offset) {
+static int slowly(int fd, size_t n, long long offset) {
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return 1;
   long long delay = setting("TUMBLE_READ_DELAY_MS", 0);
@@ -36,8 +36,9 @@ ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
   return slowly(fd, n, offset) ? real(fd, buffer, n, offset) : -1;
 }
 
-ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) {
-  static ssize_t (*real)(int, void*, size_t, off_t);
-  if (!real) real = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread64");
+/* The large-file pread: its offset is 64 bits wide also where off_t is not (32-bit x86). */
+ssize_t pread64(int fd, void* buffer, size_t n, off64_t offset) {
+  static ssize_t (*real)(int, void*, size_t, off64_t);
+  if (!real) real = (ssize_t(*)(int, void*, size_t, off64_t))dlsym(RTLD_NEXT, "pread64");
   return slowly(fd, n, offset) ? real(fd, buffer, n, offset) : -1;
 }

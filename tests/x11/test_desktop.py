@@ -3,7 +3,8 @@ found by its class, with its process, machine and icon, and managers' rules for 
 class applied; -geometry giving the window F11
 leaves full screen for, its offsets from the right and bottom counting the frame;
 and -iconic starting as an icon without holding the program up,
-closable while iconic, drawing and answering keys once restored."""
+closable while iconic, drawing nothing while iconic and drawing and answering keys once
+restored."""
 
 import os
 import re
@@ -14,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, wait_for  # noqa: E402
+from xsession import FULL_SCREEN, PROGRAM, SAMPLES, WINDOW_MANAGER, SessionTestCase, XSession, near, steady, wait_for  # noqa: E402
 from xsession import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 
 BLACK = (0, 0, 0)  # the sample's centre texel, opaque in all three squares
@@ -154,6 +155,32 @@ class DesktopTest(SessionTestCase):
                         "the window did not become iconic")
         # The program is not held up: the manager's close reaches it while it is an icon.
         self.x.run("wmctrl", "-i", "-c", window, check=True)
+        self.expect_ends_silently()
+
+    @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")
+    @unittest.skipUnless(os.environ.get("TUMBLE_SWAP_LOG_LIBRARY"), "needs the swap log library")
+    def test_no_frame_is_swapped_while_iconic_and_frames_come_again_once_restored(self):
+        log = os.path.join(self.x.home, "swaps")
+        self.program = self.x.launch(PROGRAM, "-iconic", cwd=SAMPLES, extra_env={
+            "LD_PRELOAD": os.environ["TUMBLE_SWAP_LOG_LIBRARY"], "TUMBLE_SWAP_LOG": log})
+        self.addCleanup(end, self.program)
+        window = self.x.find_window()
+        self.assertIsNotNone(window, "the program's window never appeared")
+        self.assertTrue(wait_for(lambda: "Iconic" in self.x.run("xprop", "-id", window, "WM_STATE")),
+                        "the window did not become iconic")
+
+        def swaps():
+            with open(log) if os.path.exists(log) else open(os.devnull) as f:
+                return len(f.read().split())
+        # Frames drawn before the manager made it an icon may still be on their way.
+        iconic = steady(swaps, samples=6, interval=0.1, timeout=10)
+        self.assertIsNotNone(iconic, f"frames kept coming while iconic: {swaps()} so far")
+        time.sleep(1)
+        self.assertEqual(swaps(), iconic, "frames were swapped while iconic")
+        self.x.run("wmctrl", "-i", "-a", window, check=True)  # the user brings it back
+        self.assertTrue(wait_for(lambda: swaps() > iconic + 10, timeout=10),
+                        f"frames did not come again once restored: {swaps() - iconic}")
+        self.x.key(window, "Escape")
         self.expect_ends_silently()
 
     @unittest.skipUnless(WINDOW_MANAGER, "with no manager nothing keeps a window iconic")

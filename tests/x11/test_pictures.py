@@ -5,6 +5,7 @@ the picture read so far after a read error."""
 
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -17,6 +18,16 @@ CORNER = (2, 2)
 GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
 CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
 SLOW_READS = os.environ.get("TUMBLE_SLOW_READS")
+FAILING_MACHINE = os.environ.get("TUMBLE_FAILING_MACHINE")
+
+
+def bmp24(width, height, pixel):
+    """A bottom-up 24-bit BMP whose pixel (x, y) is pixel(x, y), an (r, g, b)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = b"".join(
+        b"".join(bytes(pixel(x, y)[::-1]) for x in range(width)).ljust(stride, b"\0") for y in range(height))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 54) + header + rows
 
 
 def slowed(**settings):
@@ -165,6 +176,48 @@ class PicturesTest(SessionTestCase):
         self.assertEqual((centre, corner), (BLACK, GREY))
         self.assertEqual(lines, ["tumble: 1024.bmp: cannot read file"])
 
+
+    # No thread for the reading (the process at its limit): the window still comes and
+    # answers Esc, the squares stay white, and one line says why.
+    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
+    def test_no_thread_for_the_reading_gives_white_squares_and_one_line(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_NO_STD_THREADS": "1"}
+        seen = self.run_and_look((WHITE, GREY), env=env)
+        self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: cannot start a thread to read it"]))
+
+    # Each allocation of the reading thread refused in turn, over the whole reading of a
+    # small pair: never a crash, one line naming the file, and the program answers Esc.
+    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
+    def test_every_allocation_of_the_reading_failing_costs_one_line(self):
+        self.put("1024.bmp", content=bmp24(16, 12, lambda x, y: (x * 16, y * 20, 128)))
+        self.put("1024a.bmp", content=bmp24(16, 12, lambda x, y: ((x + y) * 9, 0, 0)))
+        marker = os.path.join(self.folder, "refused")
+        expected = {"tumble: 1024.bmp: out of memory", "tumble: 1024a.bmp: out of memory"}
+        n = 0
+        while True:
+            n += 1
+            env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_FAIL_ALLOCATION": str(n), "TUMBLE_FAILED_FILE": marker}
+            program = self.x.launch(PROGRAM, cwd=self.folder, extra_env=env)
+            try:
+                window = self.x.find_window()
+                self.assertIsNotNone(window, f"allocation {n}: the program's window never appeared")
+                self.x.key(window, "Escape")
+                out, err = program.communicate(timeout=20)
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                    program.communicate()
+            if not os.path.exists(marker):
+                break  # the reading made fewer allocations than n
+            os.remove(marker)
+            with self.subTest(allocation=n):
+                self.assertEqual(program.returncode, 0)
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 1, err)
+                self.assertIn(lines[0], expected)
+        self.assertGreater(n, 10, "the reading made fewer allocations than a pair needs")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -26,12 +26,30 @@ KEYS_ARRIVE_ONE_FOR_ONE = WINDOW_MANAGER != "metacity"
 REQUESTS_BEFORE_REFUSAL = 3
 # Looks at a window that must hold still: this many, 0.1 s apart.
 STILL_SAMPLES = 10
+# Loaded into the program, it tells when the program's clock started and when each frame
+# was swapped (tests/slow/swap_log.c).
+SWAP_LOG_LIBRARY = os.environ.get("TUMBLE_SWAP_LOG_LIBRARY")
 
 
 class StormTest(SessionTestCase):
     def setUp(self):
+        # The program's clock starts after exec and the loading of its libraries, which on
+        # a busy machine may take longer than a frame may be old: the picture would turn
+        # behind the launch's clock. The library's own load time is just before it.
         self.started = time.monotonic()
-        self.program = self.x.launch(PROGRAM)
+        self.swap_times = os.path.join(self.x.home, "swap-times")
+        loaded = os.path.join(self.x.home, "loaded-at")
+        for path in (self.swap_times, loaded):
+            if os.path.exists(path):
+                os.remove(path)
+        extra_env = {"LD_PRELOAD": SWAP_LOG_LIBRARY, "TUMBLE_SWAP_TIMES": self.swap_times,
+                     "TUMBLE_LOADED_AT": loaded} if SWAP_LOG_LIBRARY else None
+        self.program = self.x.launch(PROGRAM, extra_env=extra_env)
+        if SWAP_LOG_LIBRARY:
+            self.assertTrue(wait_for(lambda: os.path.exists(loaded) and os.path.getsize(loaded) > 0, timeout=60),
+                            "the program never started")
+            with open(loaded) as f:
+                self.started = int(f.read()) / 1000
         self.window = self.x.find_window()
         self.assertIsNotNone(self.window, "the program's window never appeared")
         self.expect_geometry(FULL_SCREEN)
@@ -92,19 +110,35 @@ class StormTest(SessionTestCase):
         left, top, _, _ = self.x.client_geometry(self.window)
 
         def wrong_pixels():
-            # The frame on the screen was drawn up to FRAME_AGE_MS before the shot began.
-            before = (time.monotonic() - self.started) * 1000 - FRAME_AGE_MS
+            """The probes that show the wrong colour; None where too few can be judged (the
+            frame on the screen may be from a long while ago), to be taken again."""
+            shot_start = time.monotonic()
             shot = self.x.screenshot()
             after = (time.monotonic() - self.started) * 1000
+            before = (self.earliest_frame_shown(shot_start) - self.started) * 1000
             probes = judgements(width, height, before, after, grid=16)
-            self.assertGreater(len(probes), 50)
+            if len(probes) <= 50:
+                return None
             return [(px, py, shot.pixel(left + px, top + py), expected)
                     for px, py, is_covered in probes
                     for expected in [(255, 255, 255) if is_covered else (128, 128, 128)]
                     if not near(shot.pixel(left + px, top + py), expected)]
         # Until a frame at this size is swapped the screen shows an older one.
-        self.assertTrue(wait_for(lambda: not wrong_pixels(), timeout=10),
-                        f"client pixels (x, y, seen, expected): {wrong_pixels()[:5]}")
+        right = wait_for(lambda: wrong_pixels() == [], timeout=10)
+        self.assertTrue(right, f"client pixels (x, y, seen, expected): {(wrong_pixels() or [])[:5]}")
+
+    def earliest_frame_shown(self, shot_start):
+        """The earliest time the frame a screenshot begun at shot_start shows can have been
+        drawn at: up to FRAME_AGE_MS before the shot, or, where frames come late (a busy
+        machine), no earlier than the swap before the last one swapped by then."""
+        earliest = shot_start - FRAME_AGE_MS / 1000
+        if os.path.exists(self.swap_times):
+            with open(self.swap_times) as f:
+                swaps = [int(line) / 1000 for line in f.read().split()]
+            swaps = [t for t in swaps if t <= shot_start]
+            if len(swaps) >= 2:
+                earliest = min(earliest, swaps[-2])
+        return earliest
 
     def test_a_thousand_f11_presses(self):
         for burst in range(PRESSES // 100):

@@ -32,9 +32,12 @@ class WindowTest(SessionTestCase):
         is mapped full screen before the program has looked at it even once, which under
         emulation is a second before its first frame."""
         log = os.path.join(self.x.home, "swaps")
-        if os.path.exists(log):
-            os.remove(log)
-        extra_env = {"LD_PRELOAD": SWAP_LOG_LIBRARY, "TUMBLE_SWAP_LOG": log} if SWAP_LOG_LIBRARY else None
+        self.corners = os.path.join(self.x.home, "first-swap-corners")
+        for path in (log, self.corners):
+            if os.path.exists(path):
+                os.remove(path)
+        extra_env = {"LD_PRELOAD": SWAP_LOG_LIBRARY, "TUMBLE_SWAP_LOG": log,
+                     "TUMBLE_FIRST_SWAP_CORNERS": self.corners} if SWAP_LOG_LIBRARY else None
         self.program = self.x.launch(PROGRAM, *args, extra_env=extra_env)
         window = self.x.find_window()
         self.assertIsNotNone(window, "the program's window never appeared")
@@ -157,6 +160,19 @@ class WindowTest(SessionTestCase):
             self.expect_full_screen(window)
             self.x.key(window, "F11")
             self.expect_windowed(window, frame, size)
+
+    @unittest.skipUnless(SWAP_LOG_LIBRARY and SCREENSHOTS, "needs the swap log library and a window the "
+                                                           "server can show")
+    def test_the_first_frame_swapped_is_whole(self):
+        """What the server shows right after the first swap (read by the swap log): the
+        scene at the full screen's size, its four corner patches the grey background, not
+        a corner of a smaller window's picture and black elsewhere."""
+        self.start()
+        def corners():
+            with open(self.corners) if os.path.exists(self.corners) else open(os.devnull) as f:
+                return f.read().strip()
+        self.assertTrue(wait_for(corners, timeout=30), "the corners after the first swap were never read")
+        self.assertEqual(corners(), f"{SCREEN_WIDTH}x{SCREEN_HEIGHT} grey grey grey grey")
 
     def test_escape_ends_with_status_zero_and_prints_nothing(self):
         window = self.start()

@@ -1,12 +1,12 @@
-"""Runs a command on a private Xvfb (optionally under a window manager: --wm NAME)
-and exits with its status."""
+"""Runs a command, a program built for the target, on a private Xvfb (optionally under a
+window manager: --wm NAME) and exits with its status."""
 
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XSession  # noqa: E402
+from xsession import TARGET_ENV, XSession  # noqa: E402
 
 
 def main(argv):
@@ -14,7 +14,7 @@ def main(argv):
     if argv[:1] == ["--wm"]:
         manager, argv = argv[1], argv[2:]
     with XSession(manager) as session:
-        return subprocess.run(argv, env=session.env).returncode
+        return subprocess.run(argv, env=dict(session.env, **TARGET_ENV)).returncode
 
 
 if __name__ == "__main__":

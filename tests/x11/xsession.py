@@ -23,6 +23,9 @@ WINDOW_MANAGER = os.environ.get("TUMBLE_WM") or None
 # What a cross build's programs start through (qemu-aarch64 -L SYSROOT for arm64); none
 # for a native build.
 EMULATOR = shlex.split(os.environ.get("TUMBLE_EMULATOR", ""))
+# Settings for the target's programs alone ("NAME=value" words), never for the X server
+# or the tools: the i386 build's Mesa driver folder, which Xvfb would take for its own.
+TARGET_ENV = dict(word.split("=", 1) for word in shlex.split(os.environ.get("TUMBLE_TARGET_ENV", "")))
 # A library preloaded into the program, if any: the slow-frame mode's, which makes every
 # buffer swap take 250 ms longer, as a frame takes under emulation.
 PRELOAD = os.environ.get("TUMBLE_PRELOAD") and os.path.abspath(os.environ["TUMBLE_PRELOAD"])
@@ -50,7 +53,7 @@ def still_for_a_user(measure, seconds):
 
 # What a manager decides for itself, so the program neither can nor should:
 # - i3 tiles a window that is not floating; its tile is its place and size.
-MANAGER_TILES = WINDOW_MANAGER == "i3_tiled"
+MANAGER_TILES = WINDOW_MANAGER in ("i3_tiled", "awesome_tiled")
 # - weston 10 ignores the position a managed X window asks for (only the size is taken)
 #   and reads one only when it maps a window; its own restore from full screen lands 32
 #   pixels up and left of where the window was. The program places its own window by
@@ -146,6 +149,12 @@ class XSession:
             "twm": ["twm"],
             "i3_floating": ["i3", "-c", self._i3_config()],
             "i3_tiled": ["i3", "-c", self._i3_config()],
+            # Its own configuration, whose first layout is floating; tiled, its next.
+            "awesome_floating": ["awesome", "-c", self._awesome_config("floating")],
+            "awesome_tiled": ["awesome", "-c", self._awesome_config("tile")],
+            "icewm": ["icewm"],
+            "jwm": ["jwm"],
+            "pekwm": ["pekwm"],
         }[name]
         self.manager = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
@@ -159,6 +168,15 @@ class XSession:
         path = os.path.join(self.home, "i3.config")
         with open(path, "w") as f:
             f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        return path
+
+    def _awesome_config(self, layout):
+        """awesome's own configuration, its tags starting in the layout named."""
+        with open("/etc/xdg/awesome/rc.lua") as f:
+            config = f.read()
+        path = os.path.join(self.home, f"awesome-{layout}.lua")
+        with open(path, "w") as f:
+            f.write(config.replace("awful.layout.layouts[1])", f"awful.layout.suit.{layout})"))
         return path
 
     def _manager_ready(self):
@@ -219,7 +237,7 @@ class XSession:
 
     def launch(self, program, *args, cwd=None, extra_env=None):
         """Starts a program built for the target: through the emulator, where there is one."""
-        env = dict(self.env, **(extra_env or {}))
+        env = dict(self.env, **TARGET_ENV, **(extra_env or {}))
         if PRELOAD and program == PROGRAM:
             env["LD_PRELOAD"] = " ".join(filter(None, [PRELOAD, env.get("LD_PRELOAD")]))
         emulator = list(EMULATOR)

@@ -8,4 +8,7 @@ bool beforeToolkitInit(const char*, bool) { return true; }
 
 FrameExtents newWindowFrame() { return {}; }
 
+// Only the toolkit tells the screen's size.
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }
+
 void showAsIcon() { glutIconifyWindow(); }

@@ -13,8 +13,16 @@ namespace {
 
 void (*frameFunc)();
 
+// Whether anything of the window can be seen, as the window system last said: an icon,
+// an unmapped window or one wholly covered shows nothing, so no frame is drawn for it.
+// The timer keeps its pace, so the first frame after the window shows again comes within
+// one interval.
+bool windowSeen = true;
+
+void onWindowStatus(int status) { windowSeen = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED; }
+
 void onTimer(int value) {
-  frameFunc();
+  if (windowSeen) frameFunc();
   glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, value);
 }
 
@@ -22,6 +30,7 @@ void onTimer(int value) {
 
 void runFrameLoop(void (*frame)()) {
   frameFunc = frame;
+  glutWindowStatusFunc(onWindowStatus);
   glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, 0);
   glutMainLoop();
 }

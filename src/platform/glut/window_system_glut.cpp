@@ -26,8 +26,11 @@ WindowLook lookAtWindow() {
   look.fullScreenState = fullScreenAsked;
   // GLUT does not say whether a position is the frame's corner or the client's.
   look.placementMayMiss = true;
+  look.seen = true;
   return look;
 }
+
+WindowPlace creationPlace(const WindowPlace& windowed, int, int) { return windowed; }
 
 // GLUT ends full screen by a reshape or a move: the window goes back to where it was
 // created, and the window state then puts it where the user last had it.

@@ -4,5 +4,6 @@
 
 bool beforeToolkitInit(const char*, bool) { return true; }
 FrameExtents newWindowFrame() { return {}; }
-
+// The page's canvas is known only once the toolkit has made it.
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }
 void showAsIcon() {}

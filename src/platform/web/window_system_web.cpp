@@ -40,6 +40,7 @@ WindowLook lookAtWindow() {
   look.fullScreenState = canvasIsFullScreen();
   look.placementMayMiss = false;
   look.fullScreenRefused = fullScreenWasRefused();
+  look.seen = true;
   return look;
 }
 
@@ -48,3 +49,5 @@ void requestFullScreenState(bool fullScreen) { askFullScreen(fullScreen); }
 // The page places and sizes the canvas, in the page or over the screen: a place asked of
 // it would not hold, and is not made.
 void placeWindow(int, int, int, int) {}
+
+WindowPlace creationPlace(const WindowPlace& windowed, int, int) { return windowed; }

@@ -4,6 +4,8 @@
 
 #include "app/glut.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -18,5 +20,10 @@ bool beforeToolkitInit(const char*, bool) {
 }
 
 FrameExtents newWindowFrame() { return {}; }
+
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = GetSystemMetrics(SM_CXSCREEN);
+  *height = GetSystemMetrics(SM_CYSCREEN);
+}
 
 void showAsIcon() { glutIconifyWindow(); }

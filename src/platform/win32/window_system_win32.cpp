@@ -38,8 +38,11 @@ WindowLook lookAtWindow() {
   look.fullScreenState = glutGet(GLUT_FULL_SCREEN) != 0;
   // freeglut moves the frame's corner to the position asked, as GetWindowRect reports it.
   look.placementMayMiss = false;
+  look.seen = true;
   return look;
 }
+
+WindowPlace creationPlace(const WindowPlace& windowed, int, int) { return windowed; }
 
 void requestFullScreenState(bool fullScreen) {
   if (fullScreen)

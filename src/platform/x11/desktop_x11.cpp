@@ -277,4 +277,15 @@ bool beforeToolkitInit(const char* display, bool indirect) {
   return true;
 }
 
+// From a connection of its own, the toolkit's not yet open; the display the toolkit
+// opens may be another (-display), which the window's own look then shows.
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = *height = 0;
+  Display* display = XOpenDisplay(toolkitDisplay);
+  if (!display) return;
+  *width = DisplayWidth(display, DefaultScreen(display));
+  *height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+}
+
 void showAsIcon() { glutIconifyWindow(); }

@@ -84,6 +84,12 @@ bool namedWeston(Display* display, Window check) {
   return found;
 }
 
+// Whether the manager has taken the window in: it sets WM_STATE when it does.
+bool takenIn(Display* display, Window window) {
+  long wmState = 0;
+  return readProperty(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", False), &wmState, 1) == 1;
+}
+
 // What the window manager does, as far as the program needs to know.
 struct ManagerFacts {
   Window pointedAt = None;       // the check window the root pointed at when these were read
@@ -128,31 +134,32 @@ Window topLevelAncestor(Display* display, Window window) {
 // How far the client area sits inside the frame's outer top-left corner, the frame's X
 // border included. Read inside the frame rather than as two places on the screen: a
 // manager moving the frame between two such reads would show a frame of another size.
-void offsetInFrame(Display* display, Window window, Window frame, int* x, int* y) {
+// False where the server could not say.
+bool offsetInFrame(Display* display, Window window, Window frame, int* x, int* y) {
   Window child = None;
-  XTranslateCoordinates(display, window, frame, 0, 0, x, y, &child);
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, frame, &attributes)) {
-    *x += attributes.border_width;
-    *y += attributes.border_width;
-  }
+  if (!XTranslateCoordinates(display, window, frame, 0, 0, x, y, &child) ||
+      !XGetWindowAttributes(display, frame, &attributes))
+    return false;
+  *x += attributes.border_width;
+  *y += attributes.border_width;
+  return true;
+}
+
+// The seam's own connection to the server, opened once; null where the server would not
+// take a second one, and then nothing is heard of the window.
+Display* listeningConnection(Display* display) {
+  static Display* own = XOpenDisplay(DisplayString(display));
+  return own;
 }
 
 // What the server has said about the window and its frame so far, heard on a connection
 // of the seam's own, so that the toolkit's events stay the toolkit's. Read inside an
 // IgnoreXErrors guard: a frame may be gone by the time it is listened to.
-unsigned long windowEventsSoFar(Display* display, Window window, Window frame) {
-  static Display* own = nullptr;
-  static bool opened = false;
+unsigned long windowEventsSoFar(Display* own, Window window, Window frame) {
   static Window heardWindow = None, heardFrame = None;
-  static Atom fullScreenState = None;
+  static const Atom fullScreenState = XInternAtom(own, "_NET_WM_STATE", False);
   static unsigned long count = 0;
-  if (!opened) {
-    opened = true;
-    own = XOpenDisplay(DisplayString(display));
-    if (own) fullScreenState = XInternAtom(own, "_NET_WM_STATE", False);
-  }
-  if (!own) return 0;
   if (window != heardWindow) {
     XSelectInput(own, window, StructureNotifyMask | PropertyChangeMask);
     heardWindow = window;
@@ -186,14 +193,21 @@ WindowLook lookAtWindow() {
   Window root = None;
   int x = 0, y = 0;
   unsigned int width = 0, height = 0, border = 0, depth = 0;
-  XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
+  // A read that fails (the window gone, the server refusing) is no look at all: the next
+  // one tells. A 0x0 window from a failed read would pass for one a manager shrank.
+  if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth))
+    return WindowLook{};
   look.screenWidth = static_cast<int>(width);
   look.screenHeight = static_cast<int>(height);
-  XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+  if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) return WindowLook{};
   look.width = static_cast<int>(width);
   look.height = static_cast<int>(height);
   Window child = None;
-  XTranslateCoordinates(display, window, root, 0, 0, &look.clientX, &look.clientY, &child);
+  if (!XTranslateCoordinates(display, window, root, 0, 0, &look.clientX, &look.clientY, &child))
+    return WindowLook{};
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return WindowLook{};
+  look.hidden = attributes.map_state != IsViewable;
 
   // A compositing manager's frame window also holds invisible borders and shadows, so
   // its own word on the visible frame comes first; without it, the frame window is it.
@@ -202,20 +216,27 @@ WindowLook lookAtWindow() {
   if (readProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) == 4) {
     look.decorationLeft = static_cast<int>(extents[0]);
     look.decorationTop = static_cast<int>(extents[2]);
-  } else {
-    offsetInFrame(display, window, frame, &look.decorationLeft, &look.decorationTop);
+  } else if (!offsetInFrame(display, window, frame, &look.decorationLeft, &look.decorationTop)) {
+    return WindowLook{};
   }
 
   const ManagerFacts& manager = managerFacts(display);
   bool managed = manager.keepsFullScreen;
   look.fullScreenBy = managed ? FullScreenBy::manager : FullScreenBy::program;
-  look.fullScreenState = managed && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+  // Until the manager has taken the window in (it sets WM_STATE then), the state on the
+  // window is the one the program wrote, not the manager's word.
+  look.fullScreenState = managed && takenIn(display, window) &&
+                         hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
   // Managers read a configure request their own way: as the frame's corner (ICCCM's
   // north-west gravity), as the client's, or as the frame's without its X border.
   look.placementMayMiss = true;
   look.placedOnlyAtMap = manager.placesOnlyAtMap;
-  look.windowEvents = windowEventsSoFar(display, window, frame);
-  look.reportsWindowEvents = true;
+  // Without a connection to listen on, frames must not wait for events that never come.
+  if (Display* own = listeningConnection(display)) {
+    look.windowEvents = windowEventsSoFar(own, window, frame);
+    look.reportsWindowEvents = true;
+  }
+  look.seen = true;
   return look;
 }
 
@@ -227,11 +248,9 @@ void requestFullScreenState(bool fullScreen) {
   Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
   constexpr long removeState = 0, addState = 1, normalApplication = 1;
 
-  // A window the manager has not taken in yet (it sets WM_STATE when it does) reads its
-  // first state from the property; once managed, the property is the manager's to write.
-  long wmState = 0;
-  Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
-  bool managed = readProperty(display, window, "WM_STATE", wmStateAtom, &wmState, 1) == 1;
+  // A window the manager has not taken in yet reads its first state from the property;
+  // once managed, the property is the manager's to write.
+  bool managed = takenIn(display, window);
   if (!managed) {
     if (fullScreen)
       XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
@@ -240,27 +259,59 @@ void requestFullScreenState(bool fullScreen) {
       XDeleteProperty(display, window, state);
   }
 
+  auto send = [&](long action) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action;
+    event.xclient.data.l[1] = static_cast<long>(fullScreenAtom);
+    event.xclient.data.l[3] = normalApplication;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  };
+  // Full screen asked of a managed window whose state already says so: the manager took
+  // the state without covering the screen (awesome, from the property at the first map),
+  // and would take another "add" as nothing to do. Out and in again, it covers it.
+  if (managed && fullScreen && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
+    send(removeState);
   // Also sent before the window is managed: a manager that takes it in meanwhile has
   // already read the property and acts on the message instead.
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = state;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = fullScreen ? addState : removeState;
-  event.xclient.data.l[1] = static_cast<long>(fullScreenAtom);
-  event.xclient.data.l[3] = normalApplication;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  send(fullScreen ? addState : removeState);
   XFlush(display);
+}
+
+namespace {
+// The place the window goes back to from full screen, which the toolkit's size hints
+// give as the created window's until the first map.
+WindowPlace windowedPlace = standardWindowPlace;
+}  // namespace
+
+WindowPlace creationPlace(const WindowPlace& windowed, int screenWidth, int screenHeight) {
+  windowedPlace = windowed;
+  return {0, 0, screenWidth, screenHeight};
 }
 
 // A manager that keeps full screen reads the state from the property as it takes the
 // window in; where the program covers the screen itself, the window is given the
-// screen's size before anything is shown. Leaving full screen is the window state's
-// business, which knows where the window was asked to be.
+// screen's size before anything is shown. The size hints say the windowed place, as a
+// user's: a manager that never saw the window windowed places it there, and so may a
+// user who looks. Leaving full screen is the window state's business, which knows where
+// the window was asked to be.
 void prepareFullScreenMap(Display* display, Window window) {
   IgnoreXErrors guard(display);
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= USPosition | USSize;
+    hints->x = windowedPlace.x;
+    hints->y = windowedPlace.y;
+    hints->width = windowedPlace.width;
+    hints->height = windowedPlace.height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
   if (managerFacts(display).keepsFullScreen) {
     Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Fills $1 with Debian's arm64 packages named in ARM64_SYSROOT_PACKAGES and everything
-# they depend on, unpacked: the sysroot the cross build compiles against and qemu runs
-# from. A private apt setup (lists, cache, an empty dpkg status and arm64 as the only
+# scripts/fetch-sysroot.sh ARCH DIR: fills DIR with Debian's ARCH packages (arm64, i386)
+# named in ARM64_SYSROOT_PACKAGES or I386_SYSROOT_PACKAGES and everything they depend on,
+# unpacked: the sysroot a cross build compiles against and its programs run from. A
+# private apt setup (lists, cache, an empty dpkg status and ARCH as the only
 # architecture) fetches them, so the system's own apt and dpkg are left as they are.
 # Beside the tree, $1.dpkg is a dpkg database of what was unpacked, by the paths the
 # build machine sees, for dpkg-shlibdeps to find the libraries' packages in.
 # A tree made from the same list is kept: a second run returns at once.
 set -euo pipefail
-sysroot=$(realpath -m "$1")
-cd "$(dirname "$0")/../.."
+arch=$1
+sysroot=$(realpath -m "$2")
+cd "$(dirname "$0")/.."
 source scripts/packages.sh
+list_name=${arch^^}_SYSROOT_PACKAGES[@]
+wanted_packages=("${!list_name}")
 
 apt_dir=$sysroot.apt
 admin_dir=$sysroot.dpkg
 stamp=$sysroot/.packages
-wanted="${ARM64_SYSROOT_PACKAGES[*]}"
+wanted="${wanted_packages[*]}"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
@@ -24,7 +28,7 @@ mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/so
 : >"$apt_dir/status"
 
 # The suites the system already uses: its deb822 stanzas and one-line entries, binary
-# ones only. A source the system limits to other architectures offers no arm64 packages,
+# ones only. A source the system limits to other architectures offers no ARCH packages,
 # and stays as it is.
 sources=$apt_dir/sources.list.d/system.sources
 : >"$sources"
@@ -46,8 +50,8 @@ apt_options=(
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::State::status=$apt_dir/status"
   -o "Dir::Cache=$apt_dir/cache"
-  -o "APT::Architecture=arm64"
-  -o "APT::Architectures=arm64"
+  -o "APT::Architecture=$arch"
+  -o "APT::Architectures=$arch"
   -o "APT::Install-Recommends=false"
   -o "APT::Sandbox::User=root"
 )
@@ -57,8 +61,8 @@ quietly() {  # log command...
   "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "failed: $*" >&2; exit 1; }
 }
 quietly "$apt_dir/update.log" apt-get "${apt_options[@]}" update -q
-# What installing the packages on an empty arm64 system would bring, as apt resolves it.
-quietly "$apt_dir/resolve.log" apt-get "${apt_options[@]}" install -s -q "${ARM64_SYSROOT_PACKAGES[@]}"
+# What installing the packages on an empty ARCH system would bring, as apt resolves it.
+quietly "$apt_dir/resolve.log" apt-get "${apt_options[@]}" install -s -q "${wanted_packages[@]}"
 mapfile -t packages < <(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$apt_dir/resolve.log")
 [ ${#packages[@]} -gt 0 ] || { cat "$apt_dir/resolve.log" >&2; exit 1; }
 # Downloads go to the current directory; kept there, a package fetched once is not
@@ -73,7 +77,7 @@ shopt -s nullglob
 # Info files named by package and architecture, as dpkg names them for Multi-Arch: same.
 echo 1 >"$admin_dir/info/format"
 for package in "${packages[@]}"; do
-  debs=("$apt_dir/debs/${package}"_*_{arm64,all}.deb)
+  debs=("$apt_dir/debs/${package}"_*_{"$arch",all}.deb)
   deb=${debs[0]:-}
   [ -n "$deb" ] || { echo "no download for $package" >&2; exit 1; }
   dpkg-deb -x "$deb" "$sysroot"

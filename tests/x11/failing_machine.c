@@ -1,0 +1,72 @@
+/* failing_machine.c: preloaded into the program to make the machine fail its reading
+ * thread. TUMBLE_FAIL_ALLOCATION=N: the Nth malloc, calloc or realloc made on a thread
+ * std::thread started (counted from 1) returns null, as on a machine out of memory;
+ * every other allocation, the GL's included, succeeds. Once it has refused one, it
+ * creates the file TUMBLE_FAILED_FILE, so that a test knows the count reached it.
+ * TUMBLE_NO_STD_THREADS set: no std::thread can start (pthread_create says EAGAIN, as
+ * where a process has reached its limit); the GL's own threads start as ever. Not for
+ * sanitized programs, whose runtime owns malloc and starts every thread itself. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
+
+static __thread int onReadingThread __attribute__((tls_model("initial-exec")));
+static long counted;
+
+static int refused(void) {
+  if (!onReadingThread) return 0;
+  const char* setting = getenv("TUMBLE_FAIL_ALLOCATION");
+  long failAt = setting ? atol(setting) : 0;
+  if (__atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST) != failAt) return 0;
+  const char* marker = getenv("TUMBLE_FAILED_FILE");
+  if (marker) close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  return 1;
+}
+
+void* malloc(size_t size) { return refused() ? NULL : __libc_malloc(size); }
+void* calloc(size_t count, size_t size) { return refused() ? NULL : __libc_calloc(count, size); }
+void* realloc(void* block, size_t size) { return refused() ? NULL : __libc_realloc(block, size); }
+void free(void* block) { __libc_free(block); }
+
+struct Start {
+  void* (*start)(void*);
+  void* argument;
+};
+
+static void* marked(void* start) {
+  struct Start begin = *(struct Start*)start;
+  __libc_free(start);
+  onReadingThread = 1;
+  return begin.start(begin.argument);
+}
+
+/* std::thread starts its threads through a routine of libstdc++'s own. */
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  if (!real)
+    real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT,
+                                                                                      "pthread_create");
+  Dl_info where;
+  if (!dladdr((void*)start, &where) || !where.dli_fname || !strstr(where.dli_fname, "libstdc++"))
+    return real(thread, attributes, start, argument);
+  const char* noThreads = getenv("TUMBLE_NO_STD_THREADS");
+  if (noThreads && *noThreads) return EAGAIN;
+  struct Start* begin = __libc_malloc(sizeof *begin);
+  if (!begin) return real(thread, attributes, start, argument);
+  begin->start = start;
+  begin->argument = argument;
+  int result = real(thread, attributes, marked, begin);
+  if (result != 0) __libc_free(begin);
+  return result;
+}
