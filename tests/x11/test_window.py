@@ -188,7 +188,7 @@ class WindowTest(SessionTestCase):
         self.expect_exit(0)
 
     def test_unknown_arguments_pointer_and_other_keys_change_nothing(self):
-        window = self.start("--no-such-option", "extra")
+        window = self.start("--no-such-option", "-no-such-option")
         self.x.key(window, "F11")
         self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
         before = self.settled_windowed_geometry(window)
