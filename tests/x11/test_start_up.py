@@ -91,6 +91,9 @@ class OptionTest(StartUpCase):
 
 
 
+@unittest.skipIf(os.environ.get("TUMBLE_DRIVER_UNDER_SANITIZERS"),
+                 "Mesa's indirect GLX client reads past the end of a server string, which "
+                 "AddressSanitizer stops inside the driver: the indirect start is tested in the plain build")
 class IndirectServerTest(StartUpCase):
     server_options = ("+iglx",)
 
