@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "texture/bmp_decoder.h"
 #include "texture/texture_build.h"
@@ -17,8 +23,35 @@ std::vector<uint32_t> pixelsOf(const RgbImage& image) {
   return pixels;
 }
 
+namespace {
+
+// The files this test program wrote, removed as it ends.
+struct TempFiles {
+  std::set<std::string> paths;
+  ~TempFiles() {
+    for (const std::string& path : paths) std::remove(path.c_str());
+  }
+};
+TempFiles tempFiles;
+
+int processId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(getpid());
+#endif
+}
+
+}  // namespace
+
+std::string tempPath(const std::string& name) {
+  std::string path = testing::TempDir() + "tumble_" + std::to_string(processId()) + "_" + name;
+  tempFiles.paths.insert(path);
+  return path;
+}
+
 std::string writeTempFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-  std::string path = testing::TempDir() + "tumble_" + name;
+  std::string path = tempPath(name);
   FILE* file = std::fopen(path.c_str(), "wb");
   EXPECT_NE(file, nullptr) << path;
   if (file) {

@@ -67,8 +67,8 @@ class Assembled : public TextureBuild::Sink {
 
 std::vector<uint32_t> composeScaled(const Picture& color, const std::optional<Picture>& alpha, int width,
                                     int height) {
-  std::string colorPath = testing::TempDir() + "tumble_compose.bmp";
-  std::string alphaPath = testing::TempDir() + "tumble_compose_alpha.bmp";
+  std::string colorPath = tempPath("compose.bmp");
+  std::string alphaPath = tempPath("compose_alpha.bmp");
   std::vector<unsigned char> colorBytes = rgbBytes(color);
   EXPECT_TRUE(writeBmp24(colorPath.c_str(), RgbImage{color.width, color.height, colorBytes.data()}));
   std::remove(alphaPath.c_str());
@@ -352,7 +352,7 @@ TEST(BuildFacts, TellEachPictureAsStoredAndWhetherAveragedDown) {
        4,
        2},
   };
-  std::string alphaPath = testing::TempDir() + "tumble_facts_alpha.bmp";
+  std::string alphaPath = tempPath("facts_alpha.bmp");
   std::string colorPath;
   for (const Case& c : cases) {
     colorPath = writeTempFile("facts.bmp", c.color);
@@ -413,8 +413,8 @@ TEST(LoadBitmapFile, UnreadableFileGivesNullSilently) {
 // What opens but is not a regular file is refused with one line, at once:
 // a FIFO with no writer would otherwise hold the program forever.
 TEST(LoadBitmapFile, OnlyRegularFilesAreRead) {
-  std::string fifo = testing::TempDir() + "tumble_fifo.bmp";
-  std::string folder = testing::TempDir() + "tumble_folder.bmp";
+  std::string fifo = tempPath("fifo.bmp");
+  std::string folder = tempPath("folder.bmp");
   std::remove(fifo.c_str());
   rmdir(folder.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
