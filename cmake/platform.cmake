@@ -78,5 +78,3 @@ elseif(TUMBLE_WINDOW_SYSTEM STREQUAL "glut")
 else()
   message(FATAL_ERROR "TUMBLE_WINDOW_SYSTEM is ${TUMBLE_WINDOW_SYSTEM}; it must be x11, win32 or glut")
 endif()
-# How the program presents itself to the desktop follows the same choice.
-set(TUMBLE_DESKTOP_SOURCE src/platform/${TUMBLE_WINDOW_SYSTEM}/desktop_${TUMBLE_WINDOW_SYSTEM}.cpp)

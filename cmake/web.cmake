@@ -8,7 +8,6 @@ endif()
 set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/web/window_system_web.cpp)
 set(TUMBLE_WINDOW_SYSTEM_LIBS "")
 set(TUMBLE_FRAME_LOOP_SOURCE src/platform/web/frame_loop_web.cpp)
-set(TUMBLE_DESKTOP_SOURCE src/platform/web/desktop_web.cpp)
 
 add_library(tumble_opengl INTERFACE)
 target_link_options(tumble_opengl INTERFACE -sLEGACY_GL_EMULATION=1)

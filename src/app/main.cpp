@@ -6,9 +6,9 @@
 //   Esc  quit
 #include "app/command_line.h"
 #include "app/demo_app.h"
-#include "app/desktop.h"
 #include "app/frame_loop.h"
 #include "app/utf8_arguments.h"
+#include "app/window_system.h"
 
 #include "app/glut.h"
 #include "texture/file_reader.h"
@@ -41,7 +41,10 @@ bool createApp(const CommandLine& line) {
     largestDrawableSize(&width, &height);
     printGeometryBeyondTheGL(stderr, line, width, height);
   }
-  if (line.iconic) showAsIcon();
+  // A page has no icon to shrink to.
+#ifndef __EMSCRIPTEN__
+  if (line.iconic) glutIconifyWindow();
+#endif
   return true;
 }
 

@@ -9,14 +9,16 @@ bool coversScreen(const WindowLook& look) {
 
 namespace {
 
-bool keptAsAState(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
+// Full screen is a state the window system keeps, asked for and read back, rather than a
+// place the program puts the window at.
+bool keptByManagerOrToolkit(const WindowLook& look) { return look.fullScreenBy != FullScreenBy::program; }
 
 // Full screen is what the user sees: the screen covered from 0,0, and where the manager
 // keeps the state, the state set too. A manager may set the state and leave the window
 // elsewhere (awesome, taking the state from a window at its first map, puts its title bar
 // above it).
 bool isFullScreen(const WindowLook& look) {
-  return coversScreen(look) && (!keptAsAState(look) || look.fullScreenState);
+  return coversScreen(look) && (!keptByManagerOrToolkit(look) || look.fullScreenState);
 }
 
 
@@ -81,7 +83,7 @@ WindowRequest WindowState::update(const WindowLook& look, long long nowMs) {
 WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
   switch (phase_) {
     case Phase::starting: {
-      if (!keptAsAState(look)) {
+      if (!keptByManagerOrToolkit(look)) {
         // Where the program covers the screen itself, the window is what it made it.
         asked = isFullScreen(look);
         bool wanted = afterPresses(true, presses);
@@ -135,8 +137,8 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // Nor is a place the program put the window at, or was putting it at.
       bool putThereByUs = sameFrame(frameOf(look), leftAt);
       // Nor is a window the manager says is full screen, wherever it shows it.
-      bool windowIsTheUsers = (!asked || keptAsAState(look)) && !putThereByUs && !really && !coversScreen(look) &&
-                              !look.fullScreenState;
+      bool windowIsTheUsers = (!asked || keptByManagerOrToolkit(look)) && !putThereByUs && !really &&
+                              !coversScreen(look) && !look.fullScreenState;
       // Full screen entered from outside: the geometry from before it is the manager's,
       // and so is where the window goes back to.
       bool managerPlaces = really && !asked;
@@ -165,11 +167,11 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // look tells what the window is.
       if (look.fullScreenRefused) return {Phase::settled, {}};
       // Where the program covers the screen itself, what it asked was a place.
-      if (inStateAsked(look)) return {keptAsAState(look) ? Phase::landing : Phase::placing, {}};
+      if (inStateAsked(look)) return {keptByManagerOrToolkit(look) ? Phase::landing : Phase::placing, {}};
       // Given the state but not the screen (awesome, taking the state asked before the
       // map, puts its title bar above the window): asked again once the window holds
-      // still, each time it holds still elsewhere, within the change's while.
-      if (asked && keptAsAState(look) && look.fullScreenState && !sameLook(look, beforeRequest) &&
+      // still, each time it holds still elsewhere, until the change's 3 s are up.
+      if (asked && keptByManagerOrToolkit(look) && look.fullScreenState && !sameLook(look, beforeRequest) &&
           nowMs - unchangedSinceMs >= windowQuietMs && nowMs - changeStartMs < changeTimeoutMs) {
         beforeRequest = look;
         requestMs = nowMs;
@@ -178,7 +180,7 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // Placed as asked, yet not in the state asked: the screen changed size under the
       // change. It is over, and a look tells what the window now is, however late the
       // program comes to see it.
-      if (!keptAsAState(look) && sameFrame(frameOf(look), request)) return {Phase::settled, {}};
+      if (!keptByManagerOrToolkit(look) && sameFrame(frameOf(look), request)) return {Phase::settled, {}};
       return keepWaiting(nowMs);
 
     case Phase::handingBack:
@@ -192,7 +194,7 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       if (!restored(look, nowMs)) return keepWaiting(nowMs);
       // Full screen kept as a state is where the manager or toolkit puts it. A window
       // off its place is asked there.
-      if (onTarget(look) || (asked && keptAsAState(look))) return {Phase::settled, {}};
+      if (onTarget(look) || (asked && keptByManagerOrToolkit(look))) return {Phase::settled, {}};
       return place(Phase::placing, offsetAsMisread(target(look)), look, nowMs);
 
     case Phase::placing:
@@ -223,7 +225,7 @@ WindowState::Step WindowState::followPlacement(const WindowLook& look, long long
     misread = {request.x - wanted.x, request.y - wanted.y};
     return {Phase::settled, {}};
   }
-  if (!mayCorrect || !look.placementMayMiss || (asked && keptAsAState(look))) return {Phase::settled, {}};
+  if (!mayCorrect || !look.placementMayMiss || (asked && keptByManagerOrToolkit(look))) return {Phase::settled, {}};
   // Sized as asked with the client left where it was: the position was dropped, not
   // misread (icewm, asked to place a window it never saw windowed), and is asked again.
   bool clientStayed = look.clientX == beforeRequest.clientX && look.clientY == beforeRequest.clientY;
@@ -249,7 +251,7 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool managerPlaces, 
   changeStartMs = requestMs = unchangedSinceMs = nowMs;
   beforeRequest = look;
   Phase next = managerPlaces ? Phase::handingBack : Phase::asking;
-  if (keptAsAState(look)) {
+  if (keptByManagerOrToolkit(look)) {
     auto kind = fullScreen ? WindowRequest::Kind::enterFullScreen : WindowRequest::Kind::leaveFullScreen;
     return {next, {kind, 0, 0, 0, 0}};
   }
@@ -259,14 +261,14 @@ WindowState::Step WindowState::beginChange(bool fullScreen, bool managerPlaces, 
 // A window that has held still in another state was overruled, from outside or by the
 // manager: what it is now is known. One still moving may yet carry the request out. A
 // press waits for a change only so long, but for a moving window until it holds still or
-// the change's own while is over: a slow machine's first look in a while shows a change
+// the change's own time is up: a slow machine's first look in a while shows a change
 // just made, however long ago the window really settled.
 WindowState::Step WindowState::keepWaiting(long long nowMs) {
   long long elapsed = nowMs - changeStartMs;
   if (elapsed < (presses > 0 ? pressWaitsForChangeMs : changeTimeoutMs)) return {phase_, {}};
   if (nowMs - unchangedSinceMs >= windowQuietMs) return {Phase::settled, {}};
   if (elapsed < changeTimeoutMs) return {phase_, {}};
-  changeStartMs = nowMs;  // from now, the while the window is given to hold still
+  changeStartMs = nowMs;  // from now, the time the window is given to hold still
   return {Phase::unsure, {}};
 }
 
@@ -298,7 +300,7 @@ WindowState::Frame WindowState::target(const WindowLook& look) const {
 bool WindowState::onTarget(const WindowLook& look) const { return sameFrame(frameOf(look), target(look)); }
 
 bool WindowState::inStateAsked(const WindowLook& look) const {
-  if (keptAsAState(look)) return asked ? isFullScreen(look) : !look.fullScreenState;
+  if (keptByManagerOrToolkit(look)) return asked ? isFullScreen(look) : !look.fullScreenState;
   // Without a manager's word, a window of the screen's size has gone full screen, even
   // if not yet in place.
   if (asked) return look.width == look.screenWidth && look.height == look.screenHeight;
@@ -311,7 +313,7 @@ bool WindowState::inStateAsked(const WindowLook& look) const {
 // may yet be framed anew (metacity frames a window that was mapped full screen only as it
 // leaves), so even there the window must hold still.
 bool WindowState::restored(const WindowLook& look, long long nowMs) const {
-  if (asked && keptAsAState(look)) return true;
+  if (asked && keptByManagerOrToolkit(look)) return true;
   if (sameLook(look, beforeRequest)) return nowMs - requestMs >= unansweredRequestMs;
   return nowMs - unchangedSinceMs >= windowQuietMs;
 }

@@ -82,7 +82,7 @@ class WindowState {
     int x, y;
   } misread;
 
-  // The change under way (in unsure, the while the window is given to hold still).
+  // When the change under way began (in unsure, when the window was given up on).
   long long changeStartMs;
   Frame request;             // the last place asked for
   WindowLook beforeRequest;  // the look when the last request was made, and when

@@ -1,5 +1,6 @@
 // What only the window system knows about our window, what it does differently (as
-// data), and the requests made to it. One implementation per platform; this header names none.
+// data), the requests made to it, and what it is told before the toolkit starts. One
+// implementation per platform; this header names none.
 #pragma once
 
 #include "app/window_place.h"
@@ -60,3 +61,16 @@ void requestFullScreenState(bool fullScreen);
 
 // Asks for the window's frame at x, y and its client area of width by height.
 void placeWindow(int x, int y, int width, int height);
+
+// Called before the toolkit starts, with -display's value (null where not given) and
+// whether -indirect was. False where the toolkit could not start with them, which has
+// then been said on stderr in one line.
+bool beforeToolkitInit(const char* display, bool indirect);
+
+// The frame the window manager gives a new window of the program, as it says before the
+// window is shown; none where there is no manager or it does not say.
+FrameExtents newWindowFrame();
+
+// The screen's size in pixels as the desktop tells it before the toolkit starts, on
+// the display beforeToolkitInit was given, or 0 by 0 where only the toolkit can tell.
+void screenSizeBeforeToolkit(int* width, int* height);

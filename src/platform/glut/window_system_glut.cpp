@@ -48,3 +48,9 @@ void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
   glutPositionWindow(x, y);
 }
+
+// The system names and shows the program from its bundle or executable, and only the
+// toolkit tells the screen's size.
+bool beforeToolkitInit(const char*, bool) { return true; }
+FrameExtents newWindowFrame() { return {}; }
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }

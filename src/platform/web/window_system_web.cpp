@@ -51,3 +51,9 @@ void requestFullScreenState(bool fullScreen) { askFullScreen(fullScreen); }
 void placeWindow(int, int, int, int) {}
 
 WindowPlace creationPlace(const WindowPlace& windowed, int, int) { return windowed; }
+
+// The page's title and icon are the page's, and its canvas is known only once the
+// toolkit has made it.
+bool beforeToolkitInit(const char*, bool) { return true; }
+FrameExtents newWindowFrame() { return {}; }
+void screenSizeBeforeToolkit(int* width, int* height) { *width = *height = 0; }

@@ -10,6 +10,9 @@
 
 #include "app/glut.h"
 
+#include <cstdlib>
+#include <cstring>
+
 WindowLook lookAtWindow() {
   WindowLook look{};
   HDC context = wglGetCurrentDC();
@@ -54,4 +57,23 @@ void requestFullScreenState(bool fullScreen) {
 void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
   glutPositionWindow(x, y);
+}
+
+// freeglut on Windows takes DISPLAY for the name of a display device, as -display gives
+// one. Where DISPLAY is set (MSYS2, Cygwin, WSL, Wine) it names an X display instead,
+// which freeglut cannot open and complains about on stderr; such a name is dropped. A
+// device name (\\.\DISPLAY2), or -display on the command line, still reaches it. The
+// window's icon and the program's version are the executable's resources.
+bool beforeToolkitInit(const char*, bool) {
+  const char* name = std::getenv("DISPLAY");
+  if (name && std::strncmp(name, "\\\\.\\", 4) != 0) _putenv("DISPLAY=");
+  return true;
+}
+
+// Windows says the frame only once a window has one.
+FrameExtents newWindowFrame() { return {}; }
+
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = GetSystemMetrics(SM_CXSCREEN);
+  *height = GetSystemMetrics(SM_CYSCREEN);
 }

@@ -1,17 +1,132 @@
-// The window seam on X11 (Xlib, EWMH): the current GLX drawable is the GLUT window.
+// The window seam on X11 (Xlib, EWMH): the current GLX drawable is the GLUT window. The
+// display and the options the toolkit opens it with are checked first, X errors said in one
+// line, and the window named (class, process, machine, icon) before it is first shown.
 #include "app/window_system.h"
 
+#include "app/command_line.h"
 #include "app/glut.h"
+#include "app/icon.h"
 #include "platform/x11/x11_workarounds.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace {
+
+// The atoms the seam names, interned together on the first connection that needs one;
+// an atom is the server's, the same on every connection to it.
+struct Atoms {
+  Atom utf8String, wmName, supportingWmCheck, supported, requestFrameExtents, frameExtents, wmPid, wmIcon,
+      wmStateOfIcccm, wmState, wmStateFullScreen;
+};
+const char* const atomNames[] = {"UTF8_STRING", "_NET_WM_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+                                 "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_WM_PID",
+                                 "_NET_WM_ICON", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"};
+static_assert(sizeof(Atoms) == sizeof atomNames / sizeof atomNames[0] * sizeof(Atom), "a name for each atom");
+
+// What the window manager does, as far as the program needs to know.
+struct ManagerFacts {
+  Window pointedAt = None;       // the check window the root pointed at when these were read
+  bool keepsFullScreen = false;  // a manager is running and keeps full screen as a state
+  bool placesOnlyAtMap = false;  // weston's
+};
+
+// All the seam keeps of the X server between calls.
+struct X11State {
+  const char* toolkitDisplay = nullptr;  // -display's, or DISPLAY's where null
+  bool atomsInterned = false;
+  Atoms atoms{};
+  // An X error the program's handler let pass was a property read of a window that is gone.
+  bool windowGoneOnRead = false;
+  bool managerRead = false;
+  ManagerFacts manager;
+  // The seam's own connection, to hear of the window; null where the server would not
+  // take a second one, and then nothing is heard of the window.
+  bool listeningOpened = false;
+  Display* listening = nullptr;
+  Window heardWindow = None, heardFrame = None;
+  unsigned long windowEvents = 0;
+  // The place the window goes back to from full screen, which the toolkit's size hints
+  // give as the created window's until the first map.
+  WindowPlace windowedPlace = standardWindowPlace;
+} x11;
+
+const Atoms& atoms(Display* display) {
+  if (!x11.atomsInterned) {
+    XInternAtoms(display, const_cast<char**>(atomNames), sizeof atomNames / sizeof atomNames[0], False,
+                 reinterpret_cast<Atom*>(&x11.atoms));
+    x11.atomsInterned = true;
+  }
+  return x11.atoms;
+}
+
+// The icon sizes a task bar and a window switcher pick from; the larger ones are for
+// the icon files.
+constexpr int windowIconSizes[] = {16, 32, 48};
+
+// How long the manager is given to say what frame it would give a window.
+constexpr int frameAnswerMs = 1000;
+
+// In place of Xlib's own handler, which prints a report of many lines and exits 1.
+int sayXError(Display* display, XErrorEvent* error) {
+  // A property of a window that is gone reads as no property (x11_workarounds.cpp). A
+  // window manager that was killed leaves the root's _NET_SUPPORTING_WM_CHECK naming its
+  // check window, which the toolkit reads as it starts: such a desktop has no manager.
+  if (error->error_code == BadWindow && error->request_code == X_GetProperty) {
+    x11.windowGoneOnRead = true;
+    return 0;
+  }
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "tumble: the X server refused a request (%d.%d): %s\n", error->request_code,
+               error->minor_code, text);
+  std::exit(1);
+}
+
+// Whether the X server makes indirect GLX contexts, which Xorg and Xvfb do only when
+// started with +iglx; asked on a connection of its own, before the toolkit asks for one.
+// Where the display or GLX is not there at all, the toolkit is left to say so.
+bool makesIndirectContexts(const char* displayName) {
+  Display* display = XOpenDisplay(displayName);
+  if (!display) return true;
+  bool made = true;
+  int errorBase = 0, eventBase = 0, count = 0;
+  static const int rgba[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+  GLXFBConfig* configs = nullptr;
+  if (glXQueryExtension(display, &errorBase, &eventBase) &&
+      (configs = glXChooseFBConfig(display, DefaultScreen(display), rgba, &count)) && count > 0) {
+    static bool refused;
+    refused = false;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+      refused = true;
+      return 0;
+    });
+    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, False);
+    XSync(display, False);
+    if (context) glXDestroyContext(display, context);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    made = context && !refused;
+  }
+  if (configs) XFree(configs);
+  XCloseDisplay(display);
+  return made;
+}
 
 // A window named in a property may already be gone; asking about it must not
 // reach the toolkit's error handler, which ends the program.
@@ -34,15 +149,15 @@ class IgnoreXErrors {
 };
 
 // Up to `capacity` 32-bit items of a property of the given type; the number read.
-unsigned long readProperty(Display* display, Window window, const char* name, Atom type, long* items,
+unsigned long readProperty(Display* display, Window window, Atom property, Atom type, long* items,
                            unsigned long capacity) {
   Atom actualType = None;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* value = nullptr;
   unsigned long read = 0;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, static_cast<long>(capacity),
-                         False, type, &actualType, &format, &count, &remaining, &value) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, static_cast<long>(capacity), False, type, &actualType,
+                         &format, &count, &remaining, &value) == Success &&
       actualType == type && format == 32) {
     // Xlib hands 32-bit items back as longs.
     const long* values = reinterpret_cast<const long*>(value);
@@ -52,68 +167,97 @@ unsigned long readProperty(Display* display, Window window, const char* name, At
   return read;
 }
 
-Window windowProperty(Display* display, Window window, const char* name) {
+Window windowProperty(Display* display, Window window, Atom property) {
   long value = None;
-  return readProperty(display, window, name, XA_WINDOW, &value, 1) == 1 ? static_cast<Window>(value) : None;
+  return readProperty(display, window, property, XA_WINDOW, &value, 1) == 1 ? static_cast<Window>(value) : None;
 }
 
-bool hasAtom(Display* display, Window window, const char* property, const char* atomName) {
+bool hasAtom(Display* display, Window window, Atom property, Atom wanted) {
   constexpr unsigned long capacity = 1024;
-  long atoms[capacity];
-  unsigned long count = readProperty(display, window, property, XA_ATOM, atoms, capacity);
-  Atom wanted = XInternAtom(display, atomName, False);
+  long atomsRead[capacity];
+  unsigned long count = readProperty(display, window, property, XA_ATOM, atomsRead, capacity);
   for (unsigned long i = 0; i < count; ++i)
-    if (static_cast<Atom>(atoms[i]) == wanted) return true;
+    if (static_cast<Atom>(atomsRead[i]) == wanted) return true;
   return false;
 }
 
-// weston's X window manager (weston 10) takes only the size from a configure request
-// on a window it manages; it places a window only as it maps it.
-bool namedWeston(Display* display, Window check) {
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+// The check window a running manager points the root at, which points at itself; None
+// where there is none, or a stale pointer left by a manager that has gone.
+Window managerCheckWindow(Display* display) {
+  Atom check = atoms(display).supportingWmCheck;
+  Window named = windowProperty(display, DefaultRootWindow(display), check);
+  return named != None && windowProperty(display, named, check) == named ? named : None;
+}
+
+// Whether the check window names the manager so; `name` is short.
+bool managerNamed(Display* display, Window check, const char* name) {
+  Atom utf8 = atoms(display).utf8String;
   Atom type = None;
   int format = 0;
   unsigned long count = 0, remaining = 0;
-  unsigned char* name = nullptr;
-  constexpr char weston[] = "Weston WM";
-  bool found = XGetWindowProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False), 0, 16, False,
-                                  utf8, &type, &format, &count, &remaining, &name) == Success &&
-               type == utf8 && format == 8 && count == sizeof weston - 1 &&
-               std::memcmp(name, weston, sizeof weston - 1) == 0;
-  if (name) XFree(name);
-  return found;
+  unsigned char* value = nullptr;
+  bool named = XGetWindowProperty(display, check, atoms(display).wmName, 0, 16, False, utf8, &type, &format,
+                                  &count, &remaining, &value) == Success &&
+               type == utf8 && format == 8 && count == std::strlen(name) &&
+               std::memcmp(value, name, count) == 0;
+  if (value) XFree(value);
+  return named;
+}
+
+// Whether a running manager lists the atom and acts on it. Fluxbox 1.3 lists
+// _NET_REQUEST_FRAME_EXTENTS and leaves it unanswered.
+bool managerSupports(Display* display, Atom wanted) {
+  Window check = managerCheckWindow(display);
+  return check != None && !managerNamed(display, check, "Fluxbox") &&
+         hasAtom(display, DefaultRootWindow(display), atoms(display).supported, wanted);
+}
+
+// Waits for the window's property to change, up to `ms`; false if it did not.
+bool propertyChanged(Display* display, Window window, Atom property, int ms) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == window &&
+          event.xproperty.atom == property)
+        return true;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= ms) return false;
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(ms - waited));
+  }
 }
 
 // Whether the manager has taken the window in: it sets WM_STATE when it does.
 bool takenIn(Display* display, Window window) {
   long wmState = 0;
-  return readProperty(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", False), &wmState, 1) == 1;
+  Atom property = atoms(display).wmStateOfIcccm;
+  return readProperty(display, window, property, property, &wmState, 1) == 1;
 }
-
-// What the window manager does, as far as the program needs to know.
-struct ManagerFacts {
-  Window pointedAt = None;       // the check window the root pointed at when these were read
-  bool keepsFullScreen = false;  // a manager is running and keeps full screen as a state
-  bool placesOnlyAtMap = false;  // weston's
-};
 
 // Read again only when the root points at another check window: another manager has
 // taken over, or the one there has gone. A compliant manager points the root at a check
 // window that points at itself; a stale pointer left by a manager that has gone does not
 // count.
 const ManagerFacts& managerFacts(Display* display) {
-  static ManagerFacts facts;
-  static bool read = false;
-  Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
-  if (read && check == facts.pointedAt) return facts;
-  facts = ManagerFacts{};
-  facts.pointedAt = check;
-  read = true;
-  if (check == None || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check) return facts;
-  facts.keepsFullScreen =
-      hasAtom(display, DefaultRootWindow(display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
-  facts.placesOnlyAtMap = namedWeston(display, check);
-  return facts;
+  Window pointedAt = windowProperty(display, DefaultRootWindow(display), atoms(display).supportingWmCheck);
+  if (x11.managerRead && pointedAt == x11.manager.pointedAt) return x11.manager;
+  x11.manager = ManagerFacts{};
+  x11.manager.pointedAt = pointedAt;
+  x11.managerRead = true;
+  if (pointedAt == None || windowProperty(display, pointedAt, atoms(display).supportingWmCheck) != pointedAt)
+    return x11.manager;
+  x11.manager.keepsFullScreen =
+      hasAtom(display, DefaultRootWindow(display), atoms(display).supported, atoms(display).wmStateFullScreen);
+  // weston's X window manager (weston 10) takes only the size from a configure request
+  // on a window it manages; it places a window only as it maps it.
+  x11.manager.placesOnlyAtMap = managerNamed(display, pointedAt, "Weston WM");
+  return x11.manager;
 }
 
 // The ancestor just below the root: the frame a window manager put around us, or ourselves.
@@ -146,27 +290,17 @@ bool offsetInFrame(Display* display, Window window, Window frame, int* x, int* y
   return true;
 }
 
-// The seam's own connection to the server, opened once; null where the server would not
-// take a second one, and then nothing is heard of the window.
-Display* listeningConnection(Display* display) {
-  static Display* own = XOpenDisplay(DisplayString(display));
-  return own;
-}
-
 // What the server has said about the window and its frame so far, heard on a connection
 // of the seam's own, so that the toolkit's events stay the toolkit's. Read inside an
 // IgnoreXErrors guard: a frame may be gone by the time it is listened to.
 unsigned long windowEventsSoFar(Display* own, Window window, Window frame) {
-  static Window heardWindow = None, heardFrame = None;
-  static const Atom fullScreenState = XInternAtom(own, "_NET_WM_STATE", False);
-  static unsigned long count = 0;
-  if (window != heardWindow) {
+  if (window != x11.heardWindow) {
     XSelectInput(own, window, StructureNotifyMask | PropertyChangeMask);
-    heardWindow = window;
+    x11.heardWindow = window;
   }
-  if (frame != heardFrame) {
+  if (frame != x11.heardFrame) {
     if (frame != window) XSelectInput(own, frame, StructureNotifyMask);
-    heardFrame = frame;
+    x11.heardFrame = frame;
   }
   // Everything the server sent before this look is in.
   XSync(own, False);
@@ -175,12 +309,165 @@ unsigned long windowEventsSoFar(Display* own, Window window, Window frame) {
     XNextEvent(own, &event);
     // Every change of the window's structure counts (weston's placement unmaps it,
     // frames it anew and maps it), of its properties only the full-screen state.
-    if (event.type != PropertyNotify || event.xproperty.atom == fullScreenState) ++count;
+    if (event.type != PropertyNotify || event.xproperty.atom == atoms(own).wmState) ++x11.windowEvents;
   }
-  return count;
+  return x11.windowEvents;
+}
+
+// Unmapped, told where the window is, and mapped again. weston takes the place from the
+// last ConfigureNotify it saw for the window, not from the window's own position, which
+// it keeps inside its frame; the hints say the position is the program's own, for a
+// manager that reads them at map.
+void mapAgainAt(Display* display, Window window, int x, int y, int width, int height) {
+  XUnmapWindow(display, window);
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+  Window root = DefaultRootWindow(display);
+  XEvent where{};
+  where.xconfigure.type = ConfigureNotify;
+  where.xconfigure.event = root;
+  where.xconfigure.window = window;
+  where.xconfigure.x = x;
+  where.xconfigure.y = y;
+  where.xconfigure.width = width;
+  where.xconfigure.height = height;
+  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
+  XMapWindow(display, window);
+  XFlush(display);
 }
 
 }  // namespace
+
+// The toolkit opens -display's display, or DISPLAY's, which is meant; what it would
+// start with and then fail on with Xlib's report is refused here in one line.
+bool beforeToolkitInit(const char* display, bool indirect) {
+  XSetErrorHandler(sayXError);
+  const char* name = display ? display : std::getenv("DISPLAY");
+  if (name && !screenNumberFits(name)) {
+    printDisplayRefusal(stderr, display ? "-display" : "DISPLAY", name);
+    return false;
+  }
+  // Mesa's libGL makes every context indirect where this says so, as -indirect does.
+  const char* mesaIndirect = std::getenv("LIBGL_ALWAYS_INDIRECT");
+  bool mesaAsks =
+      mesaIndirect && (std::strcmp(mesaIndirect, "1") == 0 || strcasecmp(mesaIndirect, "true") == 0 ||
+                       strcasecmp(mesaIndirect, "y") == 0 || strcasecmp(mesaIndirect, "yes") == 0);
+  if ((indirect || mesaAsks) && !makesIndirectContexts(display)) {
+    std::fprintf(stderr,
+                 "tumble: %s: the X server at %s makes no indirect GLX contexts (Xorg and Xvfb "
+                 "do when started with +iglx)\n",
+                 indirect ? "-indirect" : "LIBGL_ALWAYS_INDIRECT", name ? name : "DISPLAY");
+    return false;
+  }
+  x11.toolkitDisplay = display;
+  return true;
+}
+
+// From a connection of its own, the toolkit's not yet open; the display the toolkit
+// opens may be another (-display), which the window's own look then shows.
+void screenSizeBeforeToolkit(int* width, int* height) {
+  *width = *height = 0;
+  Display* display = XOpenDisplay(x11.toolkitDisplay);
+  if (!display) return;
+  *width = DisplayWidth(display, DefaultScreen(display));
+  *height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+}
+
+// Asked of the manager for a plain window that is never shown, on a connection of its
+// own: the toolkit's connection is not to be had before its window is created, and the
+// window's place is needed to create it.
+FrameExtents newWindowFrame() {
+  FrameExtents frame{};
+  Display* display = XOpenDisplay(x11.toolkitDisplay);
+  if (!display) return frame;
+  Atom request = atoms(display).requestFrameExtents;
+  Atom extents = atoms(display).frameExtents;
+  if (managerSupports(display, request)) {
+    Window root = DefaultRootWindow(display);
+    // Without the program's class: tools that find the program by its class are not to
+    // find this window too. A manager's rule for the class is then not in the answer.
+    Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    long sides[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* value = nullptr;
+    if (propertyChanged(display, probe, extents, frameAnswerMs) &&
+        XGetWindowProperty(display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &value) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4)
+      std::memcpy(sides, value, sizeof sides);
+    if (value) XFree(value);
+    // Sides beyond any real frame are not taken.
+    constexpr long widestSide = 1024;
+    if (std::all_of(sides, sides + 4, [](long side) { return side >= 0 && side <= widestSide; }))
+      frame = {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+               static_cast<int>(sides[3])};
+    XDestroyWindow(display, probe);
+  }
+  XCloseDisplay(display);
+  return frame;
+}
+
+bool readFoundWindowGone() {
+  bool gone = x11.windowGoneOnRead;
+  x11.windowGoneOnRead = false;
+  return gone;
+}
+
+// Named as ICCCM and EWMH have it, for window managers, task bars and tools such as
+// xdotool: class, process, machine and icon.
+void identifyWindow(Display* display, Window window) {
+  // The toolkit sets these two only where a manager has already made their atoms.
+  long pid = getpid();
+  XChangeProperty(display, window, atoms(display).wmPid, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* hosts[] = {host};
+    XTextProperty machine;
+    if (XStringListToTextProperty(hosts, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
+  }
+
+  // Width, height, then the pixels, for each size; Xlib takes 32-bit items as longs.
+  static const std::vector<long> icon = [] {
+    std::vector<long> items;
+    for (int size : windowIconSizes) {
+      items.push_back(size);
+      items.push_back(size);
+      for (uint32_t pixel : iconPixels(size)) items.push_back(static_cast<long>(pixel));
+    }
+    return items;
+  }();
+  XChangeProperty(display, window, atoms(display).wmIcon, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                  static_cast<int>(icon.size()));
+
+  // The class last: the server takes a client's requests in order, so whoever finds the
+  // window by its class finds the rest of its identity already there.
+  char name[] = "tumble", className[] = "Tumble";
+  XClassHint classHint = {name, className};
+  XSetClassHint(display, window, &classHint);
+}
 
 WindowLook lookAtWindow() {
   WindowLook look{};
@@ -213,7 +500,7 @@ WindowLook lookAtWindow() {
   // its own word on the visible frame comes first; without it, the frame window is it.
   Window frame = topLevelAncestor(display, window);
   long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
-  if (readProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) == 4) {
+  if (readProperty(display, window, atoms(display).frameExtents, XA_CARDINAL, extents, 4) == 4) {
     look.decorationLeft = static_cast<int>(extents[0]);
     look.decorationTop = static_cast<int>(extents[2]);
   } else if (!offsetInFrame(display, window, frame, &look.decorationLeft, &look.decorationTop)) {
@@ -226,13 +513,17 @@ WindowLook lookAtWindow() {
   // Until the manager has taken the window in (it sets WM_STATE then), the state on the
   // window is the one the program wrote, not the manager's word.
   look.fullScreenState = managed && takenIn(display, window) &&
-                         hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+                         hasAtom(display, window, atoms(display).wmState, atoms(display).wmStateFullScreen);
   // Managers read a configure request their own way: as the frame's corner (ICCCM's
   // north-west gravity), as the client's, or as the frame's without its X border.
   look.placementMayMiss = true;
   look.placedOnlyAtMap = manager.placesOnlyAtMap;
   // Without a connection to listen on, frames must not wait for events that never come.
-  if (Display* own = listeningConnection(display)) {
+  if (!x11.listeningOpened) {
+    x11.listening = XOpenDisplay(DisplayString(display));
+    x11.listeningOpened = true;
+  }
+  if (Display* own = x11.listening) {
     look.windowEvents = windowEventsSoFar(own, window, frame);
     look.reportsWindowEvents = true;
   }
@@ -244,8 +535,8 @@ void requestFullScreenState(bool fullScreen) {
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
   if (!display || !window) return;
-  Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-  Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom state = atoms(display).wmState;
+  Atom fullScreenAtom = atoms(display).wmStateFullScreen;
   constexpr long removeState = 0, addState = 1, normalApplication = 1;
 
   // A window the manager has not taken in yet reads its first state from the property;
@@ -274,7 +565,7 @@ void requestFullScreenState(bool fullScreen) {
   // Full screen asked of a managed window whose state already says so: the manager took
   // the state without covering the screen (awesome, from the property at the first map),
   // and would take another "add" as nothing to do. Out and in again, it covers it.
-  if (managed && fullScreen && hasAtom(display, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
+  if (managed && fullScreen && hasAtom(display, window, atoms(display).wmState, atoms(display).wmStateFullScreen))
     send(removeState);
   // Also sent before the window is managed: a manager that takes it in meanwhile has
   // already read the property and acts on the message instead.
@@ -282,14 +573,8 @@ void requestFullScreenState(bool fullScreen) {
   XFlush(display);
 }
 
-namespace {
-// The place the window goes back to from full screen, which the toolkit's size hints
-// give as the created window's until the first map.
-WindowPlace windowedPlace = standardWindowPlace;
-}  // namespace
-
 WindowPlace creationPlace(const WindowPlace& windowed, int screenWidth, int screenHeight) {
-  windowedPlace = windowed;
+  x11.windowedPlace = windowed;
   return {0, 0, screenWidth, screenHeight};
 }
 
@@ -305,16 +590,16 @@ void prepareFullScreenMap(Display* display, Window window) {
     long supplied = 0;
     XGetWMNormalHints(display, window, hints, &supplied);
     hints->flags |= USPosition | USSize;
-    hints->x = windowedPlace.x;
-    hints->y = windowedPlace.y;
-    hints->width = windowedPlace.width;
-    hints->height = windowedPlace.height;
+    hints->x = x11.windowedPlace.x;
+    hints->y = x11.windowedPlace.y;
+    hints->width = x11.windowedPlace.width;
+    hints->height = x11.windowedPlace.height;
     XSetWMNormalHints(display, window, hints);
     XFree(hints);
   }
   if (managerFacts(display).keepsFullScreen) {
-    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+    Atom fullScreen = atoms(display).wmStateFullScreen;
+    XChangeProperty(display, window, atoms(display).wmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     return;
   }
@@ -329,14 +614,12 @@ void placeWindow(int x, int y, int width, int height) {
   glutReshapeWindow(width, height);
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
-  if (display && window && placeByMappingAgain) {
+  if (display && window) {
     IgnoreXErrors guard(display);
     if (managerFacts(display).placesOnlyAtMap) {
-      placeByMappingAgain(display, window, x, y, width, height);
+      mapAgainAt(display, window, x, y, width, height);
       return;
     }
   }
   glutPositionWindow(x, y);
 }
-
-void (*placeByMappingAgain)(Display*, Window, int, int, int, int);

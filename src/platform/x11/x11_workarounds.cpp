@@ -1,9 +1,8 @@
-// Ways round the toolkit and X11 window managers, linked into the program alone: the
-// window named and made full screen at its first map, a property of a window that is
-// gone read as no property, and a window placed by mapping it again (weston).
+// Ways round the toolkit and X11 window managers that replace Xlib calls, linked into the
+// program alone: the window named and made full screen at its first map, and a property
+// of a window that is gone read as no property.
 #include "platform/x11/x11_workarounds.h"
 
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 // The toolkit maps its window inside glutCreateWindow, and a manager reads a window's
@@ -50,39 +49,3 @@ extern "C" int XGetWindowProperty(Display* display, Window window, Atom property
   *value = nullptr;
   return Success;
 }
-
-namespace {
-
-// Unmapped, told where the window is, and mapped again. weston takes the place from the
-// last ConfigureNotify it saw for the window, not from the window's own position, which
-// it keeps inside its frame; the hints say the position is the program's own, for a
-// manager that reads them at map.
-void mapAgainAt(Display* display, Window window, int x, int y, int width, int height) {
-  XUnmapWindow(display, window);
-  if (XSizeHints* hints = XAllocSizeHints()) {
-    long supplied = 0;
-    XGetWMNormalHints(display, window, hints, &supplied);
-    hints->flags |= USPosition | PPosition;
-    hints->x = x;
-    hints->y = y;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-  }
-  Window root = DefaultRootWindow(display);
-  XEvent where{};
-  where.xconfigure.type = ConfigureNotify;
-  where.xconfigure.event = root;
-  where.xconfigure.window = window;
-  where.xconfigure.x = x;
-  where.xconfigure.y = y;
-  where.xconfigure.width = width;
-  where.xconfigure.height = height;
-  XSendEvent(display, root, False, SubstructureNotifyMask, &where);
-  XMapWindow(display, window);
-  XFlush(display);
-}
-
-// Handed to the window seam as the program starts.
-const bool mapAgainInstalled = (placeByMappingAgain = mapAgainAt, true);
-
-}  // namespace
