@@ -51,12 +51,6 @@ struct TimedSink : TextureBuild::Sink {
   double ms = 0;
 };
 
-// Scratch asked for before any row, null if it cannot be had: the picture is refused.
-template <typename T>
-std::unique_ptr<T[]> scratch(size_t count) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
-
 // Memory asked for while rows come, throwing std::bad_alloc if it cannot be had: the
 // build ends where TextureBuild catches it.
 std::unique_ptr<unsigned char[]> rowMemory(size_t bytes) {
