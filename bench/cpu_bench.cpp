@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "texture/bmp_decoder.h"
 #include "texture/texture_build.h"
+#include "whole_picture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "texture/bmp_decoder.h"
 #include "texture/box_filter.h"
+#include "whole_picture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "texture/bmp_decoder.h"
 #include "texture/color_profile.h"
+#include "whole_picture.h"
 
 namespace {
 

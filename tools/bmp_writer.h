@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "texture/bmp_format.h"
-#include "texture/rgb_image.h"
+#include "rgb_image.h"
 
 // What buildBmp writes. Fields go into the file as given, unchecked, so tests
 // can make broken files as easily as good ones.

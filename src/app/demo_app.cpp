@@ -2,7 +2,7 @@
 #include "app/demo_app.h"
 
 #include "app/clock.h"
-#include "app/program_end.h"
+#include "app/frame_loop.h"
 #include "app/window_system.h"
 #include "texture/composite_texture.h"
 #include "texture/texture_limits.h"
@@ -34,7 +34,7 @@ void drawUnitQuad() {
   glPopMatrix();
 }
 
-// Binds the squares' texture. Without one they are plain white: desktop GL draws them
+// Binds the squares' texture for drawing. Without one they are plain white: desktop GL draws them
 // so with none bound, while WebGL would sample the missing one as black.
 void useTexture(GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -78,7 +78,6 @@ void DemoApp::takeTexture(int waitMs) {
   if (made == 0 && texture == 0) return;  // still none
   if (texture != 0) glDeleteTextures(1, &texture);
   texture = made;
-  useTexture(texture);
 }
 
 namespace {
@@ -173,7 +172,6 @@ WindowCreated DemoApp::init(const WindowPlace& asked) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  useTexture(0);  // plain white until the pictures are read
   // Read anew only where this GL takes less than what reading began for, or the screen
   // is another than it seemed (a page's canvas).
   WindowLook look = lookAtWindow();
@@ -226,6 +224,8 @@ void DemoApp::setProjection(int width, int height) {
 
 void DemoApp::drawScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Bound each frame, since a texture being built is bound while its strips go in.
+  useTexture(texture);
   glColor4f(1, 1, 1, 1);
   glPushMatrix();
   // Reduced to one turn while still whole milliseconds: as a float, the whole run's

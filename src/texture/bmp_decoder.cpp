@@ -1,17 +1,14 @@
 // bmp_decoder.cpp: our own BMP reader's entries. The headers are read first
 // (bmp_headers.h), then rows a piece at a time (uncompressed_rows.h, rle_rows.h), handed
-// to a PictureRows; the whole-picture entries are one such taker.
+// to a PictureRows.
 #include "texture/bmp_decoder.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "texture/bmp_headers.h"
 #include "texture/byte_source.h"
-#include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/read_failure.h"
 #include "texture/rle_rows.h"
@@ -79,52 +76,6 @@ const char* BmpReading::State::startRows(PictureRows& rows) {
   return reader ? reader->start() : kOutOfMemory;
 }
 
-namespace {
-
-// The whole picture in one block, each row written where it belongs.
-class WholePicture : public PictureRows {
- public:
-  explicit WholePicture(uint64_t maxPixels) : maxPixels_(maxPixels) {}
-  ~WholePicture() override { freeRgbImage(image_); }
-  // The picture, now the caller's.
-  RgbImage* release() {
-    RgbImage* image = image_;
-    image_ = nullptr;
-    return image;
-  }
-  const char* begin(const PictureShape& shape) override {
-    if (static_cast<uint64_t>(shape.width) * static_cast<uint64_t>(shape.height) > maxPixels_)
-      return "picture larger than the pixels allowed";
-    size_t bytes = 0;
-    if (!multiplySize(static_cast<uint64_t>(shape.width), 3, &rowBytes_) ||
-        !multiplySize(rowBytes_, static_cast<uint64_t>(shape.height), &bytes))
-      return "picture too large for this system";
-    image_ = static_cast<RgbImage*>(std::malloc(sizeof(RgbImage)));
-    if (!image_) return kOutOfMemory;
-    // Zeroed memory is asked of the allocator as such, so that rows never painted (of
-    // a huge RLE picture, say) cost no time and, mostly, no memory.
-    zeroed_ = shape.mayLeaveBlack;
-    image_->width = shape.width;
-    image_->height = shape.height;
-    image_->data = static_cast<unsigned char*>(zeroed_ ? std::calloc(bytes, 1) : std::malloc(bytes));
-    return image_->data ? nullptr : kOutOfMemory;
-  }
-  unsigned char* rowSpace(int y) override { return image_->data + static_cast<size_t>(y) * rowBytes_; }
-  unsigned char* rowsSpace(int y, int) override { return rowSpace(y); }
-  void rowDone(int) override {}
-  void blackRow(int y) override {
-    if (!zeroed_) std::memset(rowSpace(y), 0, rowBytes_);
-  }
-
- private:
-  uint64_t maxPixels_;
-  RgbImage* image_ = nullptr;
-  size_t rowBytes_ = 0;
-  bool zeroed_ = false;
-};
-
-}  // namespace
-
 void printReadFailure(const char* fileName, const char* reason) {
   std::fprintf(stderr, "tumble: %s: %s\n", fileName, reason);
 }
@@ -166,43 +117,4 @@ bool BmpReading::step() {
   if (error && !state_->fileName.empty()) printReadFailure(state_->fileName.c_str(), error);
   state_.reset();
   return false;
-}
-
-bool decodeBmpRows(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason) {
-  bool read = false;
-  if (ranOutOfMemory([&] {
-        BmpReading reading;
-        if (!reading.startMemory(bytes, size, rows, reason)) return;
-        while (reading.step()) {
-        }
-        read = true;
-      })) {
-    if (reason) *reason = kOutOfMemory;
-  }
-  return read;
-}
-
-bool readBmpFileRows(const char* fileName, PictureRows& rows) {
-  bool read = false;
-  if (ranOutOfMemory([&] {
-        BmpReading reading;
-        if (!reading.startFile(fileName, rows)) return;
-        while (reading.step()) {
-        }
-        read = true;
-      })) {
-    printReadFailure(fileName, kOutOfMemory);
-  }
-  return read;
-}
-
-RgbImage* decodeBmp(const unsigned char* bytes, size_t size, const char** reason, uint64_t maxPixels) {
-  WholePicture picture(maxPixels);
-  return decodeBmpRows(bytes, size, picture, reason) ? picture.release() : nullptr;
-}
-
-RgbImage* readBmpFile(const char* fileName, uint64_t maxPixels) {
-  if (!fileName) return nullptr;
-  WholePicture picture(maxPixels);
-  return readBmpFileRows(fileName, picture) ? picture.release() : nullptr;
 }

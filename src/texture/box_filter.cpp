@@ -8,17 +8,13 @@
 #include <utility>
 
 #include "texture/pixel_paths.h"
+#include "texture/read_failure.h"
 
 namespace {
 
 // Each axis's weights are fixed point with this many fraction bits: the weighted
 // sum of 8-bit values down one output row still fits 32 bits, and over both axes 64.
 constexpr int kWeightBits = 24;
-
-template <typename T>
-std::unique_ptr<T[]> scratch(size_t count) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
-}
 
 // Each run of factor pixels of plain sums (channels apart) into one output
 // pixel: its sums plus start, shifted down. Each run of 2^folded pixels has

@@ -3,21 +3,6 @@
 #include "texture/composite_texture.h"
 
 #include "texture/texture_limits.h"
-#include "texture/texture_loader.h"
-
-namespace {
-
-// Binds name for the call, and the texture bound before it again afterwards.
-template <typename Work>
-void withTextureBound(GLuint name, Work work) {
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  glBindTexture(GL_TEXTURE_2D, name);
-  work();
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-}
-
-}  // namespace
 
 TextureUpload::~TextureUpload() {
   if (name_ != 0) glDeleteTextures(1, &name_);
@@ -27,18 +12,19 @@ void TextureUpload::begin(int width, int height) {
   if (name_ != 0) glDeleteTextures(1, &name_);
   width_ = width;
   glGenTextures(1, &name_);
-  withTextureBound(name_, [&] {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  });
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, kRgbaInternalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void TextureUpload::bind() {
+  if (name_ != 0) glBindTexture(GL_TEXTURE_2D, name_);
 }
 
 void TextureUpload::strip(const TextureStrip& strip) {
   if (name_ == 0) return;
-  withTextureBound(name_, [&] {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, strip.y, width_, strip.rows, GL_RGBA, GL_UNSIGNED_BYTE, strip.rgba.get());
-  });
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, strip.y, width_, strip.rows, GL_RGBA, GL_UNSIGNED_BYTE, strip.rgba.get());
 }
 
 GLuint TextureUpload::finish(bool built) {
@@ -62,13 +48,4 @@ TextureLimits sceneTextureLimits(int screenSide) {
 
 TextureLimits screenOnlyTextureLimits(int screenSide) {
   return TextureLimits{screenTextureSide(screenSide), false};
-}
-
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
-  TextureLoader loader;
-  loader.start(colorFile, alphaFile, sceneTextureLimits(screenSide));
-  GLuint texture = 0;
-  while (!loader.poll(texture, 10)) {
-  }
-  return texture;
 }

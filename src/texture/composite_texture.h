@@ -7,13 +7,16 @@
 #include "texture/texture_build.h"
 #include "texture/texture_size.h"
 
-// The texture made in the GL as its strips come; needs the GL context current, and
-// leaves whatever texture was bound bound until finish.
+// The texture made in the GL as its strips come; needs the GL context current. It is
+// bound where it is uploaded, and whoever draws binds the texture drawn.
 class TextureUpload {
  public:
   ~TextureUpload();
-  // Makes the texture's storage.
+  // Makes the texture's storage, and binds it.
   void begin(int width, int height);
+  // Binds the texture again, for strips after something else was bound.
+  void bind();
+  // Fills rows of the texture, which must be bound (begin, or bind since).
   void strip(const TextureStrip& strip);
   // The texture's name, now bound, or 0 (nothing made, nothing bound anew) if
   // nothing was begun or built is false, which deletes what was made.

@@ -1,7 +1,6 @@
 // pixel_paths.h: the separate paths behind pixel_convert.h, so tests can hold
-// them to each other: the portable loops (pixel_convert.cpp) and the vector ones,
-// from pixel_convert_x86.cpp or, where there are none, pixel_convert_portable_only.cpp,
-// as CMake chooses.
+// them to each other: the portable loops (pixel_convert.cpp) and the vector ones
+// (pixel_paths.cpp: x86 only; elsewhere they do nothing and say the CPU has none).
 #pragma once
 
 #include <cstddef>

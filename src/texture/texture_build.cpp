@@ -11,19 +11,12 @@
 #include <new>
 #include <utility>
 
+#include "texture/bmp_decoder.h"
 #include "texture/box_filter.h"
 #include "texture/checked_size.h"
 #include "texture/file_reader.h"
 #include "texture/pixel_convert.h"
 #include "texture/read_failure.h"
-
-RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels) {
-  if (!fileName) return nullptr;
-  // The existence test of fopen(fileName, "r"), but one that cannot hang on a FIFO:
-  // what does not open stays silent, the rest goes to the loader.
-  if (!fileOpensForReading(fileName)) return nullptr;
-  return readBmpFile(fileName, maxPixels);
-}
 
 namespace {
 
@@ -57,12 +50,6 @@ struct TimedSink : TextureBuild::Sink {
   TextureBuild::Sink& to;
   double ms = 0;
 };
-
-// Scratch asked for before any row, null if it cannot be had: the picture is refused.
-template <typename T>
-std::unique_ptr<T[]> scratch(size_t count) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
 
 // Memory asked for while rows come, throwing std::bad_alloc if it cannot be had: the
 // build ends where TextureBuild catches it.

@@ -7,15 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "texture/bmp_decoder.h"
-#include "texture/rgb_image.h"
 #include "texture/texture_size.h"
-
-// Guarded load: null fileName, or a file fopen cannot open, gives null with no
-// message of any kind; otherwise returns readBmpFile(fileName, maxPixels), which
-// prints one line to stderr if the file does not decode. The texture build opens its
-// files through the same test.
-RgbImage* loadBitmapFile(const char* fileName, uint64_t maxPixels = kWholePictureBudget);
 
 // Rows [y, y + rows) of the texture: width pixels of 4 bytes R,G,B,A a row, tightly
 // packed, bottom row first.

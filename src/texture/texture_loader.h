@@ -19,7 +19,7 @@ class TextureLoader {
   // Hands the GL what has been built since, waiting up to waitMs for the rest. Once
   // the build has ended: true, once, with the new texture's name in texture, bound (0
   // if the colour picture did not load: nothing bound anew). Until then false, with
-  // whatever was bound still bound. Needs the GL context current.
+  // the texture being built perhaps bound. Needs the GL context current.
   bool poll(GLuint& texture, int waitMs);
   // What the last build that ended found of its pictures.
   const BuildFacts& facts() const { return facts_; }
@@ -33,4 +33,11 @@ class TextureLoader {
 
 // A TextureLoader run to its end: the texture the program shows for the two files on a
 // screen whose shorter side is screenSide pixels, or 0. Needs a current GL context.
-GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide);
+inline GLuint makeCompositeTexture(const char* colorFile, const char* alphaFile, int screenSide) {
+  TextureLoader loader;
+  loader.start(colorFile, alphaFile, sceneTextureLimits(screenSide));
+  GLuint texture = 0;
+  while (!loader.poll(texture, 10)) {
+  }
+  return texture;
+}

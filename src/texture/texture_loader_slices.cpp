@@ -35,6 +35,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
   // With nothing else to do before the first frame, reading is the waiting.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   bool more = true;
+  upload_->bind();
   for (int i = 0; more && (i < kPiecesPerFrame || std::chrono::steady_clock::now() < until); i++)
     more = job_->build.step();
   if (more) return false;

@@ -112,6 +112,8 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     if (width != 0 && !upload_) {
       upload_.reset(new TextureUpload);
       upload_->begin(width, height);
+    } else if (!ready.empty()) {
+      upload_->bind();
     }
     for (const TextureStrip& strip : ready) upload_->strip(strip);
     if (done) {

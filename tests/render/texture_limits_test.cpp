@@ -101,9 +101,8 @@ void expectShownAt(const LimitCase& c) {
   std::string stem = testing::TempDir() + "tumble_limits_" + std::to_string(getpid());
   std::string colorPath = stem + ".bmp", alphaPath = stem + "a.bmp";
   writePictures(colorPath, alphaPath, c.width, c.height, c.topDown);
-  testApp();
-  glBindTexture(GL_TEXTURE_2D, 0);
-  GLuint texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str(), c.screenSide);
+  DemoApp& app = testApp();
+  GLuint texture = app.texture = makeCompositeTexture(colorPath.c_str(), alphaPath.c_str(), c.screenSide);
   std::remove(colorPath.c_str());
   std::remove(alphaPath.c_str());
   ASSERT_NE(texture, 0u);

@@ -98,9 +98,9 @@ int screenSide() { return std::min(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCRE
 
 // Builds the texture from the folder's files into the app, as its start-up does.
 GLuint buildTexture() {
-  testApp();
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return makeCompositeTexture("1024.bmp", "1024a.bmp", screenSide());
+  DemoApp& app = testApp();
+  app.texture = makeCompositeTexture("1024.bmp", "1024a.bmp", screenSide());
+  return app.texture;
 }
 
 // Probes where the frame disagrees with a model: a wrong model must be caught.

@@ -10,10 +10,10 @@
 
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
-#include "texture/bmp_decoder.h"
 #include "texture/bmp_headers.h"
 #include "texture/color_profile.h"
 #include "texture/rle_rows.h"
+#include "whole_picture.h"
 
 namespace {
 

@@ -11,8 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "texture/bmp_decoder.h"
-#include "texture/texture_build.h"
+#include "whole_picture.h"
 
 std::vector<uint32_t> pixelsOf(const RgbImage& image) {
   std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);

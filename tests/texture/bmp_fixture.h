@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "texture/rgb_image.h"
+#include "rgb_image.h"
 
 // The picture's pixels as 0xRRGGBB, bottom row first (as RgbImage keeps them).
 std::vector<uint32_t> pixelsOf(const RgbImage& image);

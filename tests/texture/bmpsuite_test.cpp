@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bmp_fixture.h"
-#include "texture/bmp_decoder.h"
 #include "texture/color_profile.h"
+#include "whole_picture.h"
 
 namespace {
 

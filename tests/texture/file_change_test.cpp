@@ -13,7 +13,7 @@
 
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
-#include "texture/bmp_decoder.h"
+#include "whole_picture.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "bmp_fixture.h"
 #include "bmp_writer.h"
 #include "decode_check.h"
-#include "texture/bmp_decoder.h"
+#include "whole_picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "texture/bmp_decoder.h"
+#include "whole_picture.h"
 
 namespace {
 

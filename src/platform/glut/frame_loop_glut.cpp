@@ -1,15 +1,16 @@
 // Frames from a GLUT timer, for every desktop platform: each one re-arms it after
 // drawing, so the period is the interval plus the drawing time.
 #include "app/frame_loop.h"
-#include "app/program_end.h"
 
 #include "app/glut.h"
 
 #include <cstdlib>
 
-float frameIntervalMs = 5.0f;
-
 namespace {
+
+// The timer's interval: it is re-armed after each frame, so frames come at most this
+// often plus the drawing time.
+constexpr unsigned int kFrameIntervalMs = 5;
 
 void (*frameFunc)();
 
@@ -23,7 +24,7 @@ void onWindowStatus(int status) { windowSeen = status != GLUT_HIDDEN && status !
 
 void onTimer(int value) {
   if (windowSeen) frameFunc();
-  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, value);
+  glutTimerFunc(kFrameIntervalMs, onTimer, value);
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ void onTimer(int value) {
 void runFrameLoop(void (*frame)()) {
   frameFunc = frame;
   glutWindowStatusFunc(onWindowStatus);
-  glutTimerFunc(static_cast<unsigned int>(frameIntervalMs), onTimer, 0);
+  glutTimerFunc(kFrameIntervalMs, onTimer, 0);
   glutMainLoop();
 }
 

@@ -1,7 +1,6 @@
 // Frames in a browser: one for each animation frame the browser shows, the canvas first
 // made as large as its box on the page; the program's end is reported to the page.
 #include "app/frame_loop.h"
-#include "app/program_end.h"
 
 #include <emscripten.h>
 

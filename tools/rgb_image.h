@@ -1,4 +1,4 @@
-// rgb_image.h: the picture record the texture code passes around.
+// rgb_image.h: a whole decoded picture, as the tests, tools, benchmarks and fuzzer pass it around.
 #pragma once
 
 #include <cstdlib>

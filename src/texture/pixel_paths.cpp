@@ -1,14 +1,17 @@
-// pixel_convert_x86.cpp: the x86 paths behind pixel_convert.cpp: SSSE3 loops
-// that do 16 pixels (48 bytes of R,G,B) per step, AVX2 ones that do 16 or 32
-// with byte shuffles, an AVX-512 turn of B,G,R that does 64 with byte permutes,
-// and the filter's 16-bit sums 16 or 32 at a time with AVX2, each compiled for
-// its instruction set and used only where the CPU has it.
+// pixel_paths.cpp: the vector paths behind pixel_convert.cpp. On x86 with GCC or
+// clang: SSSE3 loops that do 16 pixels (48 bytes of R,G,B) per step, AVX2 ones that
+// do 16 or 32 with byte shuffles, an AVX-512 turn of B,G,R that does 64 with byte
+// permutes, and the filter's 16-bit sums 16 or 32 at a time with AVX2, each compiled
+// for its instruction set and used only where the CPU has it. Elsewhere (ARM, the
+// web's WebAssembly, MSVC) none: the portable loops do it all.
+#include "texture/pixel_paths.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__EMSCRIPTEN__)
+
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include "texture/pixel_paths.h"
 
 namespace {
 
@@ -355,3 +358,26 @@ __attribute__((target("avx2"))) size_t bgrxToRgbAvx2(const unsigned char* bgrx, 
 }
 
 }  // namespace pixel_paths
+
+#else
+
+namespace pixel_paths {
+
+bool haveSsse3() { return false; }
+bool haveAvx2() { return false; }
+bool haveAvx512() { return false; }
+size_t bgrToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrToRgbAvx512(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t bgrxToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
+size_t composeRunSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t composeOpaqueRunSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t addBytesAvx2(const unsigned char*, uint16_t*, size_t) { return 0; }
+size_t addAheadAvx2(uint16_t*, size_t, size_t) { return 0; }
+
+}  // namespace pixel_paths
+
+#endif
