@@ -95,7 +95,8 @@ WindowState::Step WindowState::step(const WindowLook& look, long long nowMs) {
       // window is is known once it holds still: the manager takes it in, and may frame or
       // move it after setting the state (awesome puts its title bar above a window it
       // took in full screen). Presses wait for that too.
-      bool still = nowMs - unchangedSinceMs >= windowQuietMs || nowMs - changeStartMs >= changeTimeoutMs;
+      bool still = look.fullScreenOnlyForTheUser || nowMs - unchangedSinceMs >= windowQuietMs ||
+                   nowMs - changeStartMs >= changeTimeoutMs;
       bool fullScreen = isFullScreen(look);
       if (fullScreen) asked = true;  // seen in the state asked, once at least
       // Seen full screen and taken out of it since: changed from outside. A manager that

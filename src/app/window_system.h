@@ -45,6 +45,9 @@ struct WindowLook {
   // Nothing of the window is on the screen yet, though it may be mapped: a frame is swapped
   // to nobody (X11: the manager has not yet mapped the frame it put the window in).
   bool hidden;
+  // Full screen is granted only in answer to the user (a browser): asked at start it is
+  // refused at once, so there is no manager's taking the window in to wait for.
+  bool fullScreenOnlyForTheUser;
 };
 
 WindowLook lookAtWindow();

@@ -15,14 +15,14 @@ constexpr int decorationLeft = 2, decorationTop = 20;  // a title bar and a thin
 // A window whose frame is at x, y under a manager that keeps full screen.
 WindowLook managed(int x, int y, int width = 640, int height = 480) {
   return {x + decorationLeft, y + decorationTop, width, height, decorationLeft, decorationTop,
-          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false};
+          screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false, false};
 }
 WindowLook managedFullScreen() {
-  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, false, 0, false, true, false};
+  return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, true, false, false, 0, false, true, false, false};
 }
 // The client area at x, y in a frame of left, top, under a manager that keeps full screen.
 WindowLook atClient(int x, int y, int width, int height, int left, int top) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::manager, false, true, false, false, 0, false, true, false, false};
 }
 // awesome's full screen taken from the state asked before the map: its title bar above
 // the window, the window pushed down by it.
@@ -40,7 +40,7 @@ WindowLook weston(int x, int y, int width = 640, int height = 480) {
 }
 // The client area at x, y where the program covers the screen itself (no manager, or twm).
 WindowLook uncovered(int x, int y, int width, int height, int left = 0, int top = 0) {
-  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, false, 0, false, true, false};
+  return {x, y, width, height, left, top, screenWidth, screenHeight, FullScreenBy::program, false, true, false, false, 0, false, true, false, false};
 }
 // The same client area in a frame of another size: the frame's corner moves.
 WindowLook framed(WindowLook look, int left, int top) {
@@ -61,16 +61,16 @@ WindowLook heard(WindowLook look, unsigned long events) {
 // A toolkit that keeps full screen and places the frame's corner exactly (freeglut on Win32).
 WindowLook toolkit(int x, int y, bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, false, 0, false, true, false};
-  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, false, 0, false, true, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::toolkit, true, false, false, false, 0, false, true, false, false};
+  return {x + 8, y + 31, 640, 480, 8, 31, screenWidth, screenHeight, FullScreenBy::toolkit, false, false, false, false, 0, false, true, false, false};
 }
 
 // A page's canvas in a browser, which keeps full screen and is asked for it, but grants
 // it only in answer to a key or a click: the page places the canvas, at its corner.
 WindowLook page(bool fullScreen = false) {
   if (fullScreen)
-    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, false, 0, false, true, false};
-  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false, true, false};
+    return {0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, true, false, false, false, 0, false, true, false, false};
+  return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false, true, false, false};
 }
 
 // The same look from a window system that has said no to full screen.

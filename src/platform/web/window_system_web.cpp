@@ -41,6 +41,7 @@ WindowLook lookAtWindow() {
   look.placementMayMiss = false;
   look.fullScreenRefused = fullScreenWasRefused();
   look.seen = true;
+  look.fullScreenOnlyForTheUser = true;
   return look;
 }
 
