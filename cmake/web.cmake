@@ -9,6 +9,14 @@ set(TUMBLE_WINDOW_SYSTEM_SOURCE src/platform/web/window_system_web.cpp)
 set(TUMBLE_WINDOW_SYSTEM_LIBS "")
 set(TUMBLE_FRAME_LOOP_SOURCE src/platform/web/frame_loop_web.cpp)
 
+# Memory that runs out while a picture is read ends in std::bad_alloc, caught where the
+# texture is built (texture/read_failure.h): the toolchain's default leaves C++ exceptions
+# uncaught, which would end the page. WebAssembly's own exceptions, in every object and
+# in the run-time libraries alike, cost nothing until one is thrown, where emscripten's
+# JavaScript ones send every call that may throw through JavaScript.
+target_compile_options(tumble_runtime INTERFACE -fwasm-exceptions)
+target_link_options(tumble_runtime INTERFACE -fwasm-exceptions)
+
 add_library(tumble_opengl INTERFACE)
 target_link_options(tumble_opengl INTERFACE -sLEGACY_GL_EMULATION=1)
 add_library(tumble_glut INTERFACE)

@@ -73,6 +73,14 @@ WindowLook page(bool fullScreen = false) {
   return {0, 0, 1280, 900, 0, 0, screenWidth, screenHeight, FullScreenBy::manager, false, false, false, false, 0, false, true, false, false};
 }
 
+// The page's canvas as the web build sees it: full screen is granted only in answer to
+// the user, so there is no manager's taking the window in to wait for.
+WindowLook webPage(bool fullScreen = false) {
+  WindowLook look = page(fullScreen);
+  look.fullScreenOnlyForTheUser = true;
+  return look;
+}
+
 // The same look from a window system that has said no to full screen.
 WindowLook refused(WindowLook look) {
   look.fullScreenRefused = true;
@@ -420,6 +428,17 @@ const Situation situations[] = {
       {10, 0, refused(page()), Phase::settled, nothing, noAnswerDue},
       {10, 1, page(), Phase::asking, enter, awaits},
       {10, 0, page(true), Phase::settled, nothing, noAnswerDue}}},
+    // Under the page test's pinned clock no time passes at all: a start that waited for
+    // the canvas to hold still would wait for ever, and the first frame with it.
+    {"the web's page asks full screen at its first look, with no wait for stillness, though the clock stands "
+     "still: refused, over at once; the first F11 asks again",
+     {{0, 0, webPage(), Phase::asking, enter, awaits},
+      {0, 0, refused(webPage()), Phase::settled, nothing, noAnswerDue},
+      {0, 1, refused(webPage()), Phase::asking, enter, awaits},
+      {0, 0, webPage(true), Phase::settled, nothing, noAnswerDue}}},
+    {"an F11 pressed before the web page's first look: it goes to the canvas as it is, windowed, at once",
+     {{0, 1, webPage(), Phase::asking, enter, awaits},
+      {0, 0, webPage(true), Phase::settled, nothing, noAnswerDue}}},
     {"a full-screen request nobody answers: given up on after 3 s, and the first F11 asks again",
      {{10, 0, page(), Phase::starting, nothing, noAnswerDue},
       {250, 0, page(), Phase::asking, enter, awaits},

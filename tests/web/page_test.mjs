@@ -1,6 +1,7 @@
 // The web build in a headless browser, as a user meets it: the page folder served over
 // the loopback by a plain static server, its canvas probed at pinned times, keys and a
-// click for full screen, pictures dropped on it, and Esc to stop it; and without WebGL.
+// click for full screen, pictures dropped on it (one while memory runs out), and Esc to
+// stop it; and without WebGL.
 //
 // TUMBLE_WEB_BUILD is the web build's folder; TUMBLE_BROWSER the engine, chromium (the
 // default) or firefox, and CHROMIUM or FIREFOX may name its browser. Exits 77, skipped,
@@ -120,6 +121,29 @@ const canvasState = `({
   boxWidth: Module.canvas.clientWidth, boxHeight: Module.canvas.clientHeight,
   viewport: Array.from(Module.ctx.getParameter(Module.ctx.VIEWPORT)),
 })`;
+
+// Through the page's own drop handler, as the browser hands it a dragged file.
+async function drop(page, name, bytes) {
+  await watch(page, `(() => {
+    const bytes = Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0));
+    const files = new DataTransfer();
+    files.items.add(new File([bytes], '${name}', { type: 'image/bmp' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    return true;
+  })()`);
+  await waitUntil(page, `(() => { try { return Module.FS.stat('/${name === '1024a.bmp' ? name : '1024.bmp'}').size === ${bytes.length}; } catch { return false; } })()`);
+  await framesLater(page, 3);
+}
+
+// The share of the canvas's pixels that are one of these colours.
+async function shareOf(page, ...colors) {
+  const canvas = await pixelsOf(page, '#canvas');
+  let matching = 0;
+  let all = 0;
+  for (let y = 1; y < canvas.height; y += 3)
+    for (let x = 1; x < canvas.width; x += 3, all++) if (colors.some((c) => near(canvas.at(x, y), c))) matching++;
+  return matching / all;
+}
 
 describe('the picture at pinned times', () => {
   const color = readBmp24(join(build, '1024.bmp'));
@@ -253,47 +277,24 @@ describe('the page', () => {
     await waitUntil(page, `(() => { const s = ${canvasState}; return !s.fullScreen && s.width === s.boxWidth; })()`);
   });
 
-  // Through the page's own drop handler, as the browser hands it a dragged file.
-  async function drop(name, bytes) {
-    await watch(page, `(() => {
-      const bytes = Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0));
-      const files = new DataTransfer();
-      files.items.add(new File([bytes], '${name}', { type: 'image/bmp' }));
-      document.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
-      return true;
-    })()`);
-    await waitUntil(page, `(() => { try { return Module.FS.stat('/${name === '1024a.bmp' ? name : '1024.bmp'}').size === ${bytes.length}; } catch { return false; } })()`);
-    await framesLater(page, 3);
-  }
-
-  // The share of the canvas's pixels that are one of these colours.
-  async function shareOf(...colors) {
-    const canvas = await pixelsOf(page, '#canvas');
-    let matching = 0;
-    let all = 0;
-    for (let y = 1; y < canvas.height; y += 3)
-      for (let x = 1; x < canvas.width; x += 3, all++) if (colors.some((c) => near(canvas.at(x, y), c))) matching++;
-    return matching / all;
-  }
-
   test('dropped pictures show: a colour picture, then an opacity, then a broken file', async () => {
     const green = [10, 200, 30];
     // 48 is no power of two: WebGL 1 would draw such a texture black, so it is averaged
     // down to one; any name but 1024a.bmp is the colour picture.
-    await drop('my picture.bmp', uniformBmp24(64, 48, green));
+    await drop(page, 'my picture.bmp', uniformBmp24(64, 48, green));
     const canvas = await pixelsOf(page, '#canvas');
     // The origin lies in all three squares, whatever the angle.
     assert.ok(near(canvas.at(...canvasPoint(canvas, 0, 0)), green), `centre is ${canvas.at(...canvasPoint(canvas, 0, 0))}`);
-    assert.ok((await shareOf(green, grey)) > 0.97, 'the squares are not all the dropped colour');
-    assert.ok((await shareOf(green)) > 0.2, 'the squares hardly show');
+    assert.ok((await shareOf(page, green, grey)) > 0.97, 'the squares are not all the dropped colour');
+    assert.ok((await shareOf(page, green)) > 0.2, 'the squares hardly show');
 
-    await drop('1024a.bmp', uniformBmp24(64, 48, [0, 255, 255]));  // red 0: see-through
-    assert.ok((await shareOf(grey)) > 0.99, 'a see-through picture still shows');
+    await drop(page, '1024a.bmp', uniformBmp24(64, 48, [0, 255, 255]));  // red 0: see-through
+    assert.ok((await shareOf(page, grey)) > 0.99, 'a see-through picture still shows');
 
-    await drop('1024.bmp', Buffer.from('BM not a bitmap'));
+    await drop(page, '1024.bmp', Buffer.from('BM not a bitmap'));
     assert.match(await watch(page, 'document.getElementById("status").textContent'), /^tumble: 1024\.bmp: /);
-    assert.ok((await shareOf([255, 255, 255], grey)) > 0.97, 'no white squares after a broken picture');
-    assert.ok((await shareOf([255, 255, 255])) > 0.2, 'the white squares hardly show');
+    assert.ok((await shareOf(page, [255, 255, 255], grey)) > 0.97, 'no white squares after a broken picture');
+    assert.ok((await shareOf(page, [255, 255, 255])) > 0.2, 'the white squares hardly show');
   });
 
   // 32768x32768 in a few bytes of RLE: 4 GiB as RGBA, past what 32 bits can count. The
@@ -311,15 +312,15 @@ describe('the page', () => {
     file.writeUInt32LE(1, 30);  // RLE8
     file.writeUInt32LE(2, 46);  // two colours: black, and one never used
     file.set([0x00, 0x01], 14 + 40 + 8);  // end of bitmap at once: every row black
-    await drop('1024a.bmp', uniformBmp24(64, 48, [255, 255, 255]));  // opaque
+    await drop(page, '1024a.bmp', uniformBmp24(64, 48, [255, 255, 255]));  // opaque
     const framesBefore = await watch(page, 'framesDrawn');
-    await drop('1024.bmp', file);
+    await drop(page, '1024.bmp', file);
     await framesLater(page, 30);
     assert.ok((await watch(page, 'framesDrawn')) > framesBefore, 'the page stopped turning');
     assert.doesNotMatch(await watch(page, 'document.getElementById("status").textContent'), /^tumble: 1024\.bmp: /);
     const black = [0, 0, 0];
-    assert.ok((await shareOf(black, grey)) > 0.97, 'the squares are not the dropped picture\'s black');
-    assert.ok((await shareOf(black)) > 0.2, 'the black squares hardly show');
+    assert.ok((await shareOf(page, black, grey)) > 0.97, 'the squares are not the dropped picture\'s black');
+    assert.ok((await shareOf(page, black)) > 0.2, 'the black squares hardly show');
   });
 
   test('Esc out of full screen stops the loop, and the page reports status 0', async () => {
@@ -330,6 +331,53 @@ describe('the page', () => {
     const frames = await watch(page, 'framesDrawn');
     await watch(page, 'new Promise((done) => { let n = 10; const step = () => (--n ? requestAnimationFrame(step) : done(true)); requestAnimationFrame(step); })');
     assert.equal(await watch(page, 'framesDrawn'), frames, 'frames still drawn after the end');
+  });
+});
+
+// Memory that runs out while a dropped picture is read, in the page with memory it can
+// refuse: no texture, the white squares and the one line, and the page turns on; with
+// memory back, the next drop shows.
+describe('the page when memory runs out', () => {
+  let page;
+  before(async () => { page = await openPage(pinnedUrl()); });
+  after(async () => { await page.close(); });
+  const statusText = 'document.getElementById("status").textContent';
+  const green = [10, 200, 30];
+  const white = [255, 255, 255];
+  // 256 pixels wide, each strip of the texture is 256 of its rows, 256 KiB, asked for as
+  // the rows come: more than the page is let have at once, while the reading's smaller
+  // records are had as ever.
+  const picture = uniformBmp24(256, 256, green);
+  const refusedBytes = 128 * 1024;
+
+  test('while reading a dropped picture: white squares, "out of memory" in the line, and the page goes on', async () => {
+    await drop(page, '1024a.bmp', uniformBmp24(64, 48, white));  // opaque
+    // The program's lines, as the page hands them to the console.
+    await watch(page, `(() => {
+      window.programLines = [];
+      const print = console.error;
+      console.error = (...parts) => { programLines.push(parts.join(' ')); print(...parts); };
+      Module.refusedBytes = ${refusedBytes};
+      return true;
+    })()`);
+    await drop(page, '1024.bmp', picture);
+    await waitUntil(page, `${statusText}.startsWith('tumble: ')`);
+    assert.equal(await watch(page, statusText), 'tumble: 1024.bmp: out of memory');
+    await framesLater(page, 10);
+    assert.equal(await watch(page, 'document.body.dataset.exitStatus'), undefined, 'the page stopped');
+    assert.deepEqual(await watch(page, 'programLines.filter((line) => line.startsWith("tumble: "))'),
+      ['tumble: 1024.bmp: out of memory']);
+    assert.ok((await shareOf(page, white, grey)) > 0.97, 'the squares are not white');
+    assert.ok((await shareOf(page, white)) > 0.2, 'the white squares hardly show');
+
+    await watch(page, 'Module.refusedBytes = 0');
+    await drop(page, 'again.bmp', picture);
+    await waitUntil(page, `!${statusText}.startsWith('tumble: ')`);
+    await framesLater(page, 3);
+    const canvas = await pixelsOf(page, '#canvas');
+    assert.ok(near(canvas.at(...canvasPoint(canvas, 0, 0)), green), `centre is ${canvas.at(...canvasPoint(canvas, 0, 0))}`);
+    assert.deepEqual(await watch(page, 'programLines.filter((line) => line.startsWith("tumble: "))'),
+      ['tumble: 1024.bmp: out of memory']);
   });
 });
 

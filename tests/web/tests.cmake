@@ -1,7 +1,8 @@
 # The web build's tests: the real page in headless browsers, served from this build's
-# page folder, and the same program with the clock the test pins; and the page's server.
+# page folder, and the same program with the clock the test pins and memory it can make
+# run out; and the page's server.
 add_executable(tumble_pinned_clock ${PROJECT_SOURCE_DIR}/src/app/main.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/pinned_clock_web.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/pinned_clock_web.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/refused_memory_web.cpp)
 target_link_libraries(tumble_pinned_clock PRIVATE tumble_app)
 tumble_strict(tumble_pinned_clock)
 tumble_web_page(tumble_pinned_clock)
