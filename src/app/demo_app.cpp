@@ -72,7 +72,10 @@ void DemoApp::startReading(int screenSide) {
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
-  if (!textureLoader.poll(made, waitMs)) return;
+  if (!textureLoader.poll(made, waitMs)) {
+    prepareTexturedDraw();
+    return;
+  }
   textureBuilding = false;
   if (showInfo) printInfo();
   if (made == 0 && texture == 0) return;  // still none
@@ -222,10 +225,29 @@ void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// The first draw of textured squares costs a software GL several milliseconds more than
+// any after: it makes its program for them then. That is done while the pictures are
+// still read, with the texture being built (its state is what the program is made
+// for), into one pixel that the next frame clears before anything is shown.
+void DemoApp::prepareTexturedDraw() {
+  GLuint building = textureLoader.textureBeingBuilt();
+  if (texturedDrawPrepared || texture != 0 || building == 0) return;
+  texturedDrawPrepared = true;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glViewport(0, 0, 1, 1);
+  drawSquares(building);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
 void DemoApp::drawScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawSquares(texture);
+}
+
+void DemoApp::drawSquares(GLuint squaresTexture) {
   // Bound each frame, since a texture being built is bound while its strips go in.
-  useTexture(texture);
+  useTexture(squaresTexture);
   glColor4f(1, 1, 1, 1);
   glPushMatrix();
   // Reduced to one turn while still whole milliseconds: as a float, the whole run's

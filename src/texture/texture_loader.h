@@ -23,6 +23,9 @@ class TextureLoader {
   bool poll(GLuint& texture, int waitMs);
   // What the last build that ended found of its pictures.
   const BuildFacts& facts() const { return facts_; }
+  // The texture being built, its strips perhaps not all in yet; 0 until its size is
+  // known, and once poll has handed it over.
+  GLuint textureBeingBuilt() const { return upload_ ? upload_->name() : 0; }
 
  private:
   struct Job;
