@@ -48,7 +48,11 @@ void useTexture(GLuint texture) {
 }  // namespace
 
 void DemoApp::buildTexture(const TextureLimits& limits) {
-  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits);
+  // A picture named that does not open is said once, by the first build.
+  NamedPictures named;
+  if (!namesTold) named = {pictures.colorNamed, pictures.alphaNamed};
+  namesTold = true;
+  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits, named);
   textureBuilding = true;
   buildLimits = limits;
 }

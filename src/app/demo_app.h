@@ -62,6 +62,7 @@ class DemoApp {
   long long firstFrameDueMs = -1;       // when the first frame was first asked for
   bool textureBuilding = false;         // the loader has a build under way
   bool texturedDrawPrepared = false;    // prepareTexturedDraw has drawn
+  bool namesTold = false;               // a build has been told which pictures are named
   TextureLimits buildLimits{0, false};  // what it builds within
   unsigned long heardEvents = 0;        // what the window system had said at the last look
   bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)

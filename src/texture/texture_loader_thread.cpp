@@ -72,16 +72,17 @@ TextureLoader::~TextureLoader() {
   if (job_) job_->cancel();
 }
 
-void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
+                          NamedPictures named) {
   if (job_) job_->cancel();
   upload_.reset();
   std::shared_ptr<Job> job = std::make_shared<Job>();
   job_ = job;
   // TextureBuild answers every failure of its own (one line, no texture); nothing
   // it does throws past it.
-  auto work = [job, colorFile, alphaFile, limits] {
+  auto work = [job, colorFile, alphaFile, limits, named] {
     TextureBuild build;
-    build.start(colorFile, alphaFile, limits, *job);
+    build.start(colorFile, alphaFile, limits, *job, named);
     while (!job->cancelled && build.step()) {
     }
     job->end(build.built(), build.facts());
