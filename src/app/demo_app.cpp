@@ -77,7 +77,7 @@ void DemoApp::startReading(int screenSide) {
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
   if (!textureLoader.poll(made, waitMs)) {
-    prepareTexturedDraw();
+    prepareFirstFrame();
     return;
   }
   textureBuilding = false;
@@ -229,19 +229,22 @@ void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// The first draw of textured squares costs a software GL several milliseconds more than
-// any after: it makes its program for them then. That is done while the pictures are
-// still read, with the texture being built (its state is what the program is made
-// for), into one pixel that the next frame clears before anything is shown.
-void DemoApp::prepareTexturedDraw() {
+// The first textured frame costs a software GL some 10 ms more than any after: it makes
+// its program for the textured squares (7-8 ms), and first touches its buffers. Both
+// are done while the pictures are still read: one pixel drawn with the texture being
+// built (its state is what the program is made for), and the buffers cleared, none of
+// it shown, as every frame clears first.
+void DemoApp::prepareFirstFrame() {
   GLuint building = textureLoader.textureBeingBuilt();
-  if (texturedDrawPrepared || texture != 0 || building == 0) return;
-  texturedDrawPrepared = true;
+  if (firstFramePrepared || texture != 0 || building == 0) return;
+  firstFramePrepared = true;
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   glViewport(0, 0, 1, 1);
   drawSquares(building);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glFinish();
 }
 
 void DemoApp::drawScene() {
@@ -278,7 +281,14 @@ void DemoApp::display() {
     if (firstFrameDueMs < 0) firstFrameDueMs = nowMs;
     long long leftMs = std::max(0LL, firstFrameWaitMs - (nowMs - firstFrameDueMs));
     takeTexture(static_cast<int>(std::min(leftMs, firstFrameWaitSliceMs)));
-    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) return;
+    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) {
+      // The next slice as soon as the keys are answered, not at the next tick; a page
+      // waits at the browser's pace.
+#ifndef __EMSCRIPTEN__
+      glutPostRedisplay();
+#endif
+      return;
+    }
   } else {
     takeTexture(0);
   }
