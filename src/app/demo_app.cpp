@@ -229,11 +229,12 @@ void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// The first textured frame costs a software GL some 10 ms more than any after: it makes
-// its program for the textured squares (7-8 ms), and first touches its buffers. Both
-// are done while the pictures are still read: one pixel drawn with the texture being
-// built (its state is what the program is made for), and the buffers cleared, none of
-// it shown, as every frame clears first.
+// The first textured frame costs a software GL 7-8 ms more than any after: it makes its
+// program for the textured squares then. That is done while the pictures are still
+// read, with the texture being built (its state is what the program is made for), into
+// one pixel that the next frame clears before anything is shown. (Clearing the buffers
+// here too would spare the first frame their first touch, 3-4 ms, but would add them
+// to what is resident while the texture is read.)
 void DemoApp::prepareFirstFrame() {
   GLuint building = textureLoader.textureBeingBuilt();
   if (firstFramePrepared || texture != 0 || building == 0) return;
@@ -243,8 +244,6 @@ void DemoApp::prepareFirstFrame() {
   glViewport(0, 0, 1, 1);
   drawSquares(building);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glFinish();
 }
 
 void DemoApp::drawScene() {
