@@ -48,7 +48,11 @@ void useTexture(GLuint texture) {
 }  // namespace
 
 void DemoApp::buildTexture(const TextureLimits& limits) {
-  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits);
+  // A picture named that does not open is said once, by the first build.
+  NamedPictures named;
+  if (!namesTold) named = {pictures.colorNamed, pictures.alphaNamed};
+  namesTold = true;
+  textureLoader.start(pictures.color.c_str(), pictures.alpha.c_str(), limits, named);
   textureBuilding = true;
   buildLimits = limits;
 }
@@ -72,7 +76,10 @@ void DemoApp::startReading(int screenSide) {
 
 void DemoApp::takeTexture(int waitMs) {
   GLuint made = 0;
-  if (!textureLoader.poll(made, waitMs)) return;
+  if (!textureLoader.poll(made, waitMs)) {
+    prepareFirstFrame();
+    return;
+  }
   textureBuilding = false;
   if (showInfo) printInfo();
   if (made == 0 && texture == 0) return;  // still none
@@ -222,10 +229,31 @@ void DemoApp::setProjection(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// The first textured frame costs a software GL 7-8 ms more than any after: it makes its
+// program for the textured squares then. That is done while the pictures are still
+// read, with the texture being built (its state is what the program is made for), into
+// one pixel that the next frame clears before anything is shown. (Clearing the buffers
+// here too would spare the first frame their first touch, 3-4 ms, but would add them
+// to what is resident while the texture is read.)
+void DemoApp::prepareFirstFrame() {
+  GLuint building = textureLoader.textureBeingBuilt();
+  if (firstFramePrepared || texture != 0 || building == 0) return;
+  firstFramePrepared = true;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glViewport(0, 0, 1, 1);
+  drawSquares(building);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
 void DemoApp::drawScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawSquares(texture);
+}
+
+void DemoApp::drawSquares(GLuint squaresTexture) {
   // Bound each frame, since a texture being built is bound while its strips go in.
-  useTexture(texture);
+  useTexture(squaresTexture);
   glColor4f(1, 1, 1, 1);
   glPushMatrix();
   // Reduced to one turn while still whole milliseconds: as a float, the whole run's
@@ -252,7 +280,14 @@ void DemoApp::display() {
     if (firstFrameDueMs < 0) firstFrameDueMs = nowMs;
     long long leftMs = std::max(0LL, firstFrameWaitMs - (nowMs - firstFrameDueMs));
     takeTexture(static_cast<int>(std::min(leftMs, firstFrameWaitSliceMs)));
-    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) return;
+    if (textureBuilding && elapsedMilliseconds() - firstFrameDueMs < firstFrameWaitMs) {
+      // The next slice as soon as the keys are answered, not at the next tick; a page
+      // waits at the browser's pace.
+#ifndef __EMSCRIPTEN__
+      glutPostRedisplay();
+#endif
+      return;
+    }
   } else {
     takeTexture(0);
   }

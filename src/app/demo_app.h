@@ -46,6 +46,8 @@ class DemoApp {
 
  private:
   void followWindow();
+  void drawSquares(GLuint squaresTexture);
+  void prepareFirstFrame();
   void buildTexture(const TextureLimits& limits);
   void noteScreen(const WindowLook& look);
   void setProjection(int width, int height);
@@ -59,6 +61,8 @@ class DemoApp {
   bool drawnFrame = false;
   long long firstFrameDueMs = -1;       // when the first frame was first asked for
   bool textureBuilding = false;         // the loader has a build under way
+  bool firstFramePrepared = false;      // prepareFirstFrame has drawn
+  bool namesTold = false;               // a build has been told which pictures are named
   TextureLimits buildLimits{0, false};  // what it builds within
   unsigned long heardEvents = 0;        // what the window system had said at the last look
   bool framesWaitWhileBusy = false;     // the window system tells of every change (tick)

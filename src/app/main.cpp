@@ -11,19 +11,11 @@
 #include "app/window_system.h"
 
 #include "app/glut.h"
-#include "texture/file_reader.h"
 
 #include <algorithm>
 #include <cstdio>
 
 DemoApp* theApp;
-
-// One line for a picture named that does not open; one that opens but is no picture
-// is named by the reading.
-void sayIfNotOpening(const std::string& name) {
-  const char* why = whyFileDoesNotOpen(name.c_str());
-  if (why) std::fprintf(stderr, "tumble: %s: %s\n", name.c_str(), why);
-}
 
 // The window goes where -geometry puts it, if the GL can draw it; -iconic is asked for
 // once the window is up, since the toolkit, asked to create it iconic, waits for it to
@@ -75,18 +67,14 @@ int main(int argc, char** argv) {
 
   printGeometryRefusal(stderr, line);
   printSurplusName(stderr, line);
-  // A picture the user named is said if it does not open; the standard ones, and the
-  // alpha picture found beside a colour one, may well be absent.
-  PictureFiles pictures = pictureFiles(line);
-  if (pictures.colorNamed) sayIfNotOpening(pictures.color);
-  if (pictures.alphaNamed) sayIfNotOpening(pictures.alpha);
-
   if (!beforeToolkitInit(line.display, line.indirect)) return 1;
 
   // The pictures' names are known before any window: they are read while the toolkit
   // (which loads the GL's driver as it starts), the window and its GL start up.
   theApp = new DemoApp;
-  theApp->pictures = pictures;
+  // A picture the user named is said by the reading if it does not open; the standard
+  // ones, and the alpha picture found beside a colour one, may well be absent.
+  theApp->pictures = pictureFiles(line);
   theApp->showInfo = line.showInfo;
   int screenWidth = 0, screenHeight = 0;
   screenSizeBeforeToolkit(&screenWidth, &screenHeight);

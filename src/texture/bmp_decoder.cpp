@@ -83,11 +83,12 @@ void printReadFailure(const char* fileName, const char* reason) {
 BmpReading::BmpReading() = default;
 BmpReading::~BmpReading() = default;
 
-bool BmpReading::startFile(const char* fileName, PictureRows& rows) {
+bool BmpReading::startFile(const char* fileName, PictureRows& rows, bool sayIfNotOpening) {
   state_.reset(new State);
   state_->fileName = fileName;
   const char* reason = nullptr;
-  state_->file = openFileReader(fileName, &reason);
+  bool opened = false;
+  state_->file = openFileReader(fileName, &reason, &opened);
   if (state_->file) {
     state_->source.reset(new FileSource(state_->file));
     reason = state_->startRows(rows);
@@ -96,7 +97,7 @@ bool BmpReading::startFile(const char* fileName, PictureRows& rows) {
     if (state_->notice) printReadFailure(state_->fileName.c_str(), state_->notice);
     return true;
   }
-  printReadFailure(state_->fileName.c_str(), reason);
+  if (opened || sayIfNotOpening) printReadFailure(state_->fileName.c_str(), reason);
   state_.reset();
   return false;
 }

@@ -15,9 +15,10 @@ class BmpReading {
   BmpReading();
   ~BmpReading();
   // Opens fileName (read in pieces, never mapped), reads its headers and begins rows.
-  // On refusal, a file that cannot be opened included, prints one line
-  // "tumble: <fileName>: <reason>" to stderr and returns false.
-  bool startFile(const char* fileName, PictureRows& rows);
+  // On refusal prints one line "tumble: <fileName>: <reason>" to stderr and returns
+  // false; for a file that does not open at all ("No such file or directory"), only
+  // where sayIfNotOpening: a picture looked for may well be absent.
+  bool startFile(const char* fileName, PictureRows& rows, bool sayIfNotOpening = true);
   // The same for a file held in memory; never prints: on refusal *reason, if reason is
   // not null, is set to a short static description.
   bool startMemory(const unsigned char* bytes, size_t size, PictureRows& rows, const char** reason);

@@ -21,6 +21,8 @@ class TextureUpload {
   // The texture's name, now bound, or 0 (nothing made, nothing bound anew) if
   // nothing was begun or built is false, which deletes what was made.
   GLuint finish(bool built);
+  // The texture being made, 0 before begin and after finish.
+  GLuint name() const { return name_; }
 
  private:
   GLuint name_ = 0;

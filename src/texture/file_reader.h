@@ -17,8 +17,10 @@ const char* whyFileDoesNotOpen(const char* fileName);
 
 // Opens fileName for reading. Only a regular file is taken: a FIFO, a device
 // or a folder is refused without being waited on. Returns null on failure and
-// sets *reason to a short static description.
-FileReader* openFileReader(const char* fileName, const char** reason);
+// sets *reason to a short static description: where the file does not open at
+// all, the system's words for why, as whyFileDoesNotOpen has them. *opened says
+// whether it opened at all.
+FileReader* openFileReader(const char* fileName, const char** reason, bool* opened);
 
 // The file's size in bytes when it was opened.
 uint64_t fileReaderSize(const FileReader* file);

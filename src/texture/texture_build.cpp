@@ -342,18 +342,23 @@ void TextureBuild::whileMemoryLasts(const char* fileName, Work work) {
   parts_.reset();
 }
 
-void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink) {
+void TextureBuild::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink,
+                         NamedPictures named) {
   parts_.reset();
-  // What does not open stays silent, as loadBitmapFile has it; a picture that does
-  // not decode prints its one line.
-  if (!colorFile || !fileOpensForReading(colorFile)) return;
+  if (!colorFile) return;
   whileMemoryLasts(colorFile, [&] {
     parts_.reset(new Parts(sink, limits, colorFile, alphaFile));
     Parts& parts = *parts_;
-    if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color); })) return;
+    if (!timed(&parts.colorMs, [&] { return parts.colorReading.startFile(colorFile, parts.color, named.color); })) {
+      // No texture, but a named alpha picture that does not open is said all the same.
+      const char* why = named.alpha && alphaFile ? whyFileDoesNotOpen(alphaFile) : nullptr;
+      if (why) printReadFailure(alphaFile, why);
+      return;
+    }
     parts.reading = alphaFile;
-    bool alpha = alphaFile && fileOpensForReading(alphaFile) &&
-                 timed(&parts.alphaStartMs, [&] { return parts.alphaReading.startFile(alphaFile, parts.alpha); });
+    bool alpha = alphaFile && timed(&parts.alphaStartMs, [&] {
+                   return parts.alphaReading.startFile(alphaFile, parts.alpha, named.alpha);
+                 });
     parts.reading = colorFile;
     if (!alpha) {
       parts.composer.dropAlpha();

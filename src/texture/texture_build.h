@@ -32,6 +32,13 @@ struct BuildFacts {
   int textureWidth = 0, textureHeight = 0;  // 0 while there is no texture
 };
 
+// Which of the two pictures the user named: one of those that does not open is said in
+// one line, "tumble: NAME: No such file or directory"; one looked for (the standard
+// pair, the alpha picture beside a colour one) may well be absent, and is not.
+struct NamedPictures {
+  bool color = false, alpha = false;
+};
+
 // Builds the texture from colorFile and alphaFile a piece of a file at a time: at the
 // colour picture's size, or area-averaged down to the largest the limits allow where
 // the picture is larger. A is the alpha picture's red byte laid over the colour
@@ -51,8 +58,9 @@ class TextureBuild {
   ~TextureBuild();
   // Starts on the two files: the colour picture's headers are read, and the sink
   // told the texture's size. A colour file that does not open leaves no texture,
-  // silently; one that does not decode, after its one line.
-  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink);
+  // silently unless named; one that does not decode, after its one line.
+  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits, Sink& sink,
+             NamedPictures named = {});
   // Reads the next piece; false once the texture is built, or known not to be.
   bool step();
   // Once step() has said false: whether there is a texture (every strip given).

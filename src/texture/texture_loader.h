@@ -15,7 +15,8 @@ class TextureLoader {
   ~TextureLoader();
   // Starts building from the two files (names that outlive the build) within limits;
   // a build still under way is given up.
-  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits);
+  void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
+             NamedPictures named = {});
   // Hands the GL what has been built since, waiting up to waitMs for the rest. Once
   // the build has ended: true, once, with the new texture's name in texture, bound (0
   // if the colour picture did not load: nothing bound anew). Until then false, with
@@ -23,6 +24,9 @@ class TextureLoader {
   bool poll(GLuint& texture, int waitMs);
   // What the last build that ended found of its pictures.
   const BuildFacts& facts() const { return facts_; }
+  // The texture being built, its strips perhaps not all in yet; 0 until its size is
+  // known, and once poll has handed it over.
+  GLuint textureBeingBuilt() const { return upload_ ? upload_->name() : 0; }
 
  private:
   struct Job;

@@ -23,11 +23,12 @@ struct TextureLoader::Job : TextureBuild::Sink {
 TextureLoader::TextureLoader() = default;
 TextureLoader::~TextureLoader() = default;
 
-void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
+                          NamedPictures named) {
   job_.reset();
   upload_.reset(new TextureUpload);
   job_ = std::make_shared<Job>(*upload_);
-  job_->build.start(colorFile, alphaFile, limits, *job_);
+  job_->build.start(colorFile, alphaFile, limits, *job_, named);
 }
 
 bool TextureLoader::poll(GLuint& texture, int waitMs) {

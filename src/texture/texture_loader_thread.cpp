@@ -18,6 +18,11 @@ namespace {
 
 // The most the strips waiting for the GL may hold: the worker waits beyond it.
 constexpr size_t kQueueBytes = 1024 * 1024;
+// The same until the GL's thread first takes strips: reading begins before the window
+// and its GL exist, which take some 50 ms to come, and meanwhile the whole texture for
+// a screen up to 2048 pixels on its shorter side may wait, so that the reading does
+// not stop for them.
+constexpr size_t kQueueBytesBeforeTheGL = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -29,7 +34,7 @@ struct TextureLoader::Job : TextureBuild::Sink {
   }
   void strip(TextureStrip strip) override {
     std::unique_lock<std::mutex> lock(mutex);
-    room.wait(lock, [this] { return queuedBytes < kQueueBytes || cancelled; });
+    room.wait(lock, [this] { return queuedBytes < mostQueued() || cancelled; });
     strips.push_back(std::move(strip));
     queuedBytes += static_cast<size_t>(strips.back().rows) * static_cast<size_t>(width) * 4;
     changed.notify_all();
@@ -55,6 +60,8 @@ struct TextureLoader::Job : TextureBuild::Sink {
   int width = 0, height = 0;  // 0 until the colour picture's header is read
   std::deque<TextureStrip> strips;
   size_t queuedBytes = 0;
+  bool glTakes = false;  // the GL's thread has begun taking strips
+  size_t mostQueued() const { return glTakes ? kQueueBytes : kQueueBytesBeforeTheGL; }
   bool done = false, built = false;
   BuildFacts facts;  // once done
 };
@@ -65,16 +72,17 @@ TextureLoader::~TextureLoader() {
   if (job_) job_->cancel();
 }
 
-void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits) {
+void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
+                          NamedPictures named) {
   if (job_) job_->cancel();
   upload_.reset();
   std::shared_ptr<Job> job = std::make_shared<Job>();
   job_ = job;
   // TextureBuild answers every failure of its own (one line, no texture); nothing
   // it does throws past it.
-  auto work = [job, colorFile, alphaFile, limits] {
+  auto work = [job, colorFile, alphaFile, limits, named] {
     TextureBuild build;
-    build.start(colorFile, alphaFile, limits, *job);
+    build.start(colorFile, alphaFile, limits, *job, named);
     while (!job->cancelled && build.step()) {
     }
     job->end(build.built(), build.facts());
@@ -105,6 +113,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
       });
       ready.swap(job_->strips);
       job_->queuedBytes = 0;
+      job_->glTakes = true;
       job_->room.notify_all();
       width = job_->width, height = job_->height, done = job_->done, built = job_->built;
       if (done) facts_ = job_->facts;
@@ -115,7 +124,8 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     } else if (!ready.empty()) {
       upload_->bind();
     }
-    for (const TextureStrip& strip : ready) upload_->strip(strip);
+    // Each strip let go once the GL has it: the first poll may find a whole texture.
+    for (; !ready.empty(); ready.pop_front()) upload_->strip(ready.front());
     if (done) {
       texture = upload_ ? upload_->finish(built) : 0;
       upload_.reset();

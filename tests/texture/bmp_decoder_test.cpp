@@ -854,7 +854,7 @@ TEST(BmpDecoder, MissingFileIsReportedOnce) {
   std::remove(path.c_str());
   FileRead read = readBmpFileCapturingStderr(path);
   EXPECT_EQ(read.image, nullptr);
-  EXPECT_EQ(read.stderrText, "tumble: " + path + ": cannot open file\n");
+  EXPECT_EQ(read.stderrText, "tumble: " + path + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ class NamesTest(SessionTestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def run_and_look(self, arguments, expected):
+    def run_and_look(self, arguments, expected, extra_env=None):
         """Starts the program in the folder with these arguments; returns the centre's
         colour once it shows expected (or as last seen), stdout and stderr's lines."""
-        program = self.x.launch(PROGRAM, *arguments, cwd=self.folder)
+        program = self.x.launch(PROGRAM, *arguments, cwd=self.folder, extra_env=extra_env)
         try:
             window = self.x.find_window()
             self.assertIsNotNone(window, "the program's window never appeared")
@@ -98,6 +98,15 @@ class NamesTest(SessionTestCase):
                 self.assertEqual(centre, expected)
                 self.assertEqual(out, "")
                 self.assertEqual(err, lines)
+
+    def test_a_name_that_does_not_open_is_said_once_though_read_twice(self):
+        # A GL that takes only powers of two is known once its context exists: the
+        # pictures, read from the start for the screen alone, are then read again.
+        old_gl = {"MESA_GL_VERSION_OVERRIDE": "1.5", "MESA_EXTENSION_OVERRIDE": "-GL_ARB_texture_non_power_of_two"}
+        centre, out, err = self.run_and_look(["missing.bmp", "nomask.bmp"], WHITE, extra_env=old_gl)
+        self.assertEqual((centre, out), (WHITE, ""))
+        self.assertEqual(err, ["tumble: missing.bmp: No such file or directory",
+                               "tumble: nomask.bmp: No such file or directory"])
 
     def test_info_tells_the_gl_the_screen_the_texture_and_each_picture(self):
         # Larger than the screen's shorter side: averaged down to 1024 a side.

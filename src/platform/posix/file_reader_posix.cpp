@@ -47,10 +47,11 @@ const char* whyFileDoesNotOpen(const char* fileName) {
   return nullptr;
 }
 
-FileReader* openFileReader(const char* fileName, const char** reason) {
+FileReader* openFileReader(const char* fileName, const char** reason, bool* opened) {
   int fd = openNonBlocking(fileName);
+  *opened = fd >= 0;
   if (fd < 0) {
-    *reason = "cannot open file";
+    *reason = std::strerror(errno);
     return nullptr;
   }
   struct stat status;

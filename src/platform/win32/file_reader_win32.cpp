@@ -38,21 +38,8 @@ HANDLE openForReading(const char* fileName) {
   return CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-}  // namespace
-
-bool fileOpensForReading(const char* fileName) {
-  HANDLE handle = openForReading(fileName);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
-}
-
-const char* whyFileDoesNotOpen(const char* fileName) {
-  HANDLE handle = openForReading(fileName);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    return nullptr;
-  }
+// Why openForReading just failed, in the words the C library has for it.
+const char* whyNotOpened() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -64,10 +51,27 @@ const char* whyFileDoesNotOpen(const char* fileName) {
   }
 }
 
-FileReader* openFileReader(const char* fileName, const char** reason) {
+}  // namespace
+
+bool fileOpensForReading(const char* fileName) {
   HANDLE handle = openForReading(fileName);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+const char* whyFileDoesNotOpen(const char* fileName) {
+  HANDLE handle = openForReading(fileName);
+  if (handle == INVALID_HANDLE_VALUE) return whyNotOpened();
+  CloseHandle(handle);
+  return nullptr;
+}
+
+FileReader* openFileReader(const char* fileName, const char** reason, bool* opened) {
+  HANDLE handle = openForReading(fileName);
+  *opened = handle != INVALID_HANDLE_VALUE;
   if (handle == INVALID_HANDLE_VALUE) {
-    *reason = "cannot open file";
+    *reason = whyNotOpened();
     return nullptr;
   }
   // Pipes and character devices are not disk files; a folder is a disk

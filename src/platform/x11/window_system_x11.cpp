@@ -370,15 +370,17 @@ bool beforeToolkitInit(const char* display, bool indirect) {
   return true;
 }
 
-// From a connection of its own, the toolkit's not yet open; the display the toolkit
-// opens may be another (-display), which the window's own look then shows.
+// On the connection the seam keeps to hear of the window, opened here to the display
+// the toolkit is given, before the toolkit's own: the program opens one connection
+// beside the toolkit's at start, not two.
 void screenSizeBeforeToolkit(int* width, int* height) {
   *width = *height = 0;
   Display* display = XOpenDisplay(x11.toolkitDisplay);
   if (!display) return;
   *width = DisplayWidth(display, DefaultScreen(display));
   *height = DisplayHeight(display, DefaultScreen(display));
-  XCloseDisplay(display);
+  x11.listening = display;
+  x11.listeningOpened = true;
 }
 
 // Asked of the manager for a plain window that is never shown, on a connection of its
