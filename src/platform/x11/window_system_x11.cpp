@@ -608,18 +608,27 @@ void prepareFullScreenMap(Display* display, Window window) {
                     static_cast<unsigned>(HeightOfScreen(screen)));
 }
 
-// Through the toolkit, which keeps its own idea of the window's place and size, except
-// the place under a manager that would drop it.
+// Place and size in one request. The toolkit makes two, a move and then a resize, which
+// a manager carries out in turn: the window stands a moment at its new place at its old
+// size (on its way to full screen, 640x480 at the screen's corner), and a pointer over
+// the window before and after may be over the desktop meanwhile, where a manager whose
+// focus follows the pointer (twm) sends a key pressed then. The toolkit hears of the new
+// size from the server, as of any other. A manager that places a window only as it maps
+// it is given the place by mapping the window again.
 void placeWindow(int x, int y, int width, int height) {
-  glutReshapeWindow(width, height);
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
-  if (display && window) {
-    IgnoreXErrors guard(display);
-    if (managerFacts(display).placesOnlyAtMap) {
-      mapAgainAt(display, window, x, y, width, height);
-      return;
-    }
+  if (!display || !window) {
+    glutReshapeWindow(width, height);
+    glutPositionWindow(x, y);
+    return;
   }
-  glutPositionWindow(x, y);
+  IgnoreXErrors guard(display);
+  if (managerFacts(display).placesOnlyAtMap) {
+    glutReshapeWindow(width, height);
+    mapAgainAt(display, window, x, y, width, height);
+    return;
+  }
+  XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
 }
