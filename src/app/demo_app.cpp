@@ -12,6 +12,7 @@
 #include "texture/file_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -145,11 +146,27 @@ void DemoApp::printInfo() const {
   std::fflush(stdout);
 }
 
+namespace {
+
+// Whether the GL answers what it is asked: an indirect context on a server that draws
+// nothing for it (Xvfb started with +iglx, here) gives an empty GL_VERSION and leaves
+// whatever else is asked of it unset or garbled.
+bool glAnswers() {
+  const GLubyte* version = glGetString(GL_VERSION);
+  return version && version[0] != '\0';
+}
+
+}  // namespace
+
+// A limit is believed only from a GL that answers, and only if it takes the standard
+// window: every GL draws at least the whole screen it shows on.
 void largestDrawableSize(int* width, int* height) {
   GLint dims[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-  *width = dims[0];
-  *height = dims[1];
+  bool believable =
+      glAnswers() && dims[0] >= standardWindowPlace.width && dims[1] >= standardWindowPlace.height;
+  *width = believable ? dims[0] : INT_MAX;
+  *height = believable ? dims[1] : INT_MAX;
 }
 
 WindowCreated DemoApp::init(const WindowPlace& asked) {

@@ -95,6 +95,7 @@ constexpr long long millisecondsPerTurn = 21600;
 constexpr double degreesPerMillisecond = 360.0 / millisecondsPerTurn;
 
 // The largest client area the GL draws (its viewport limit); needs the window's context.
+// INT_MAX by INT_MAX where the GL gives no limit to believe: the size asked is taken.
 void largestDrawableSize(int* width, int* height);
 
 // How long the first frame waits for the texture, so that pictures read at once (the

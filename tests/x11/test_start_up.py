@@ -42,12 +42,12 @@ class StartUpCase(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         return found[0]
 
-    def expect_starts_full_screen_and_goes_back_on_f11(self, program):
+    def expect_starts_full_screen_and_goes_back_on_f11(self, program, windowed=WINDOWED):
         window = self.window_of(program)
         self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN, timeout=10),
                         f"not full screen: {self.x.client_geometry(window)}")
         self.x.key(window, "F11")
-        self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == WINDOWED, timeout=10),
+        self.assertTrue(wait_for(lambda: self.x.windowed_geometry(window) == windowed, timeout=10),
                         f"F11 gave {self.x.windowed_geometry(window)}")
         self.x.key(window, "Escape")
         self.assertEqual(program.communicate(timeout=10), ("", ""))
@@ -99,6 +99,14 @@ class IndirectServerTest(StartUpCase):
 
     def test_indirect_starts_where_the_server_makes_indirect_contexts(self):
         self.expect_starts_full_screen_and_goes_back_on_f11(self.launch("-indirect"))
+
+    def test_indirect_takes_a_geometry_any_gl_draws(self):
+        """This server's indirect context answers no viewport limit (it read as 0x0 or
+        as garbage): the size asked is taken, not refused as beyond the GL."""
+        for arguments, env in [(["-indirect"], None), ([], {"LIBGL_ALWAYS_INDIRECT": "1"})]:
+            with self.subTest(arguments=arguments, env=env):
+                program = self.launch(*arguments, "-geometry", "800x600+40+30", extra_env=env)
+                self.expect_starts_full_screen_and_goes_back_on_f11(program, windowed=(40, 30, 800, 600))
 
 
 class KilledManagerTest(StartUpCase):

@@ -3,6 +3,8 @@ unset): full screen at start, exact F11 round trips, full screen changed from ou
 an iconic start, a resized screen, exit paths and ignored input."""
 
 import os
+import re
+import subprocess
 import sys
 import unittest
 
@@ -145,6 +147,74 @@ class WindowTest(SessionTestCase):
 
     @unittest.skipIf(MANAGER_TILES, "a tiled window's place and size are the tiling's: "
                                     "i3 ignores the user's move and resize requests")
+    def test_f11_changes_place_and_size_in_one_step(self):
+        """Where the program covers the screen itself, an F11 takes the window from one
+        state to the other in one step: it never stands at its new place at its old size,
+        where a pointer resting over it in both states (the screen's middle) would be over
+        the desktop, and a manager whose focus follows the pointer (twm) would send the next
+        key there. Every place and size the window is told of is one of the two."""
+        if self.x.supports("_NET_WM_STATE_FULLSCREEN"):
+            self.skipTest(f"{WINDOW_MANAGER} keeps full screen: it moves the window there and back itself")
+        window = self.start()
+        # Once round first: the first placement may be corrected once, for how it was read.
+        self.x.key(window, "F11")
+        self.expect_windowed(window, CREATED_FRAME, CREATED_SIZE)
+        windowed = self.x.client_geometry(window)
+        self.x.key(window, "F11")
+        self.expect_full_screen(window)
+
+        def twice_round():
+            for expected in (windowed, FULL_SCREEN) * 2:
+                self.x.key(window, "F11")
+                self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == expected, timeout=10),
+                                f"expected {expected}, got {self.x.client_geometry(window)}")
+        told = self.configured_while(window, twice_round)
+        self.assertTrue(told, "the window was told of no change")
+
+        def one_of_the_two(geometry):
+            if geometry[0] is None:
+                return geometry[2:] in (windowed[2:], FULL_SCREEN[2:])
+            return geometry in (windowed, FULL_SCREEN)
+        self.assertEqual([g for g in told if not one_of_the_two(g)], [],
+                         f"told between {windowed} and full screen")
+
+    def configured_while(self, window, action):
+        """The client's places and sizes on the screen (x, y, width, height) that the window
+        was told of while action ran, as xev hears them. In a manager's frame the server
+        tells the place inside the frame, so there its notices give only a size (None for
+        x and y), and the manager's own (ICCCM's synthetic ones, for a move) the place."""
+        log = os.path.join(self.x.home, "configured")
+
+        def heard(mark):
+            """Sets the mark on the window until xev has heard it set: once it has, it has
+            heard everything the window was told before."""
+            self.x.run("xprop", "-id", window, "-f", mark, "8s", "-set", mark, "1", check=True)
+            with open(log) as f:
+                return mark in f.read()
+        with open(log, "w") as out:
+            # Line by line, so that what it has heard is in the file as it hears it.
+            xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-id", window, "-event", "structure", "-event",
+                                    "property"], env=self.x.env, stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_for(lambda: heard("_TUMBLE_TEST_START"), timeout=20), "xev heard nothing")
+            action()
+            self.assertTrue(wait_for(lambda: heard("_TUMBLE_TEST_END"), timeout=20), "xev heard no end")
+        finally:
+            xev.terminate()
+            xev.wait()
+        with open(log) as f:
+            events = f.read().split("\n\n")
+        framed = self.x.manager is not None
+        told = []
+        for event in events:
+            found = re.search(r"ConfigureNotify event, serial \d+, synthetic (\w+),.*?"
+                              r"\((-?\d+),(-?\d+)\), width (\d+), height (\d+)", event, re.S)
+            if found:
+                x, y, width, height = (int(n) for n in found.groups()[1:])
+                in_frame = framed and found.group(1) == "NO"
+                told.append((None, None, width, height) if in_frame else (x, y, width, height))
+        return told
+
     def test_full_screen_again_saves_where_the_user_left_the_window(self):
         window = self.start()
         self.x.key(window, "F11")

@@ -610,18 +610,35 @@ void prepareFullScreenMap(Display* display, Window window) {
                     static_cast<unsigned>(HeightOfScreen(screen)));
 }
 
-// Through the toolkit, which keeps its own idea of the window's place and size, except
-// the place under a manager that would drop it.
+// Where the program covers the screen itself, every F11 moves and sizes the window
+// between full screen and its place, in one request. The toolkit makes two, a move and
+// then a resize, which the manager carries out in turn: the window would stand a moment
+// at its new place at its old size (on its way to full screen, 640x480 at the screen's
+// corner), and a pointer over the window before and after would be over the desktop
+// meanwhile, where a manager whose focus follows the pointer (twm) sends a key pressed
+// then. The toolkit hears of the new size from the server, as of any other. Where a
+// manager keeps full screen, it restores the window itself and the placement after that
+// goes through the toolkit, as the window state learnt those managers' readings of it
+// (icewm, asked in one request as it restores the window, takes the position as the
+// client's, and the correction that follows as the frame's). A manager that places a
+// window only as it maps it is given the place by mapping the window again.
 void placeWindow(int x, int y, int width, int height) {
-  glutReshapeWindow(width, height);
   Display* display = glXGetCurrentDisplay();
   Window window = glXGetCurrentDrawable();
   if (display && window) {
     IgnoreXErrors guard(display);
-    if (managerFacts(display).placesOnlyAtMap) {
+    const ManagerFacts& manager = managerFacts(display);
+    if (manager.placesOnlyAtMap) {
+      glutReshapeWindow(width, height);
       mapAgainAt(display, window, x, y, width, height);
       return;
     }
+    if (!manager.keepsFullScreen) {
+      XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XFlush(display);
+      return;
+    }
   }
+  glutReshapeWindow(width, height);
   glutPositionWindow(x, y);
 }
