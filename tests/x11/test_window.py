@@ -145,8 +145,6 @@ class WindowTest(SessionTestCase):
     def test_f11_as_soon_as_the_window_holds_still_for_1_6_s(self):
         self.f11_as_soon_as_the_window_holds_still(1.6)
 
-    @unittest.skipIf(MANAGER_TILES, "a tiled window's place and size are the tiling's: "
-                                    "i3 ignores the user's move and resize requests")
     def test_f11_changes_place_and_size_in_one_step(self):
         """Where the program covers the screen itself, an F11 takes the window from one
         state to the other in one step: it never stands at its new place at its old size,
@@ -215,6 +213,8 @@ class WindowTest(SessionTestCase):
                 told.append((None, None, width, height) if in_frame else (x, y, width, height))
         return told
 
+    @unittest.skipIf(MANAGER_TILES, "a tiled window's place and size are the tiling's: "
+                                    "i3 ignores the user's move and resize requests")
     def test_full_screen_again_saves_where_the_user_left_the_window(self):
         window = self.start()
         self.x.key(window, "F11")
