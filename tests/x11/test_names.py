@@ -10,22 +10,15 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, bmp24  # noqa: E402
 
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 GREY, WHITE, RED = (128, 128, 128), (255, 255, 255), (255, 0, 0)
 
 
 def uniform_bmp(path, width, height, rgb):
-    """A 24-bit bottom-up BMP of one colour all over."""
-    row = bytes(rgb[::-1]) * width
-    row += b"\0" * (-len(row) % 4)
-    pixels = row * height
-    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
-    info = b"".join(n.to_bytes(4, "little") for n in (40, width, height)) + (1).to_bytes(2, "little")
-    info += (24).to_bytes(2, "little") + bytes(24)
     with open(path, "wb") as f:
-        f.write(header + info + pixels)
+        f.write(bmp24(width, height, rgb))
 
 
 class NamesTest(SessionTestCase):
@@ -49,25 +42,8 @@ class NamesTest(SessionTestCase):
     def run_and_look(self, arguments, expected, extra_env=None):
         """Starts the program in the folder with these arguments; returns the centre's
         colour once it shows expected (or as last seen), stdout and stderr's lines."""
-        program = self.x.launch(PROGRAM, *arguments, cwd=self.folder, extra_env=extra_env)
-        try:
-            window = self.x.find_window()
-            self.assertIsNotNone(window, "the program's window never appeared")
-            self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN), "never went full screen")
-            seen = None
-
-            def shows_expected():
-                nonlocal seen
-                seen = self.x.screenshot().pixel(*CENTRE)
-                return seen == expected
-            wait_for(shows_expected, timeout=30)
-            self.x.key(window, "Escape")
-            out, err = program.communicate(timeout=10)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.communicate()
-        self.assertEqual(program.returncode, 0, err)
+        seen, out, err = self.run_and_watch(arguments, self.folder, lambda shot: shot.pixel(*CENTRE), expected,
+                                            extra_env=extra_env)
         return seen, out, err.splitlines()
 
     def test_what_each_command_line_shows_and_says(self):

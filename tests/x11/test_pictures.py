@@ -5,13 +5,12 @@ the picture read so far after a read error."""
 
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import FULL_SCREEN, PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, wait_for  # noqa: E402
+from xsession import PROGRAM, SAMPLES, SCREEN_HEIGHT, SCREEN_WIDTH, SessionTestCase, bmp24  # noqa: E402
 
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 CORNER = (2, 2)
@@ -19,15 +18,6 @@ GREY, WHITE, BLACK = (128, 128, 128), (255, 255, 255), (0, 0, 0)
 CORRUPT = b"BM" + b"\x07" * 40  # a bitmap header that says nothing sane
 SLOW_READS = os.environ.get("TUMBLE_SLOW_READS")
 FAILING_MACHINE = os.environ.get("TUMBLE_FAILING_MACHINE")
-
-
-def bmp24(width, height, pixel):
-    """A bottom-up 24-bit BMP whose pixel (x, y) is pixel(x, y), an (r, g, b)."""
-    stride = (width * 3 + 3) // 4 * 4
-    rows = b"".join(
-        b"".join(bytes(pixel(x, y)[::-1]) for x in range(width)).ljust(stride, b"\0") for y in range(height))
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 54) + header + rows
 
 
 def slowed(**settings):
@@ -67,35 +57,10 @@ class PicturesTest(SessionTestCase):
         """Starts the program in the folder; returns (centre, corner, stderr lines), the
         two pixels once they show expected or, failing that, as last seen. A list of
         expectations must be shown in turn."""
-        program = self.x.launch(PROGRAM, cwd=self.folder, extra_env=env)
-        try:
-            window = self.x.find_window()
-            self.assertIsNotNone(window, "the program's window never appeared")
-            full = wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN)
-            self.assertTrue(full, "never went full screen")
-            seen = None
-
-            def shows_expected(pixels):
-                # A frame drawn before the program has taken its new size is grey at the
-                # centre; the corner is red until a frame at full size is swapped.
-                nonlocal seen
-                shot = self.x.screenshot()
-                seen = shot.pixel(*CENTRE), shot.pixel(*CORNER)
-                return seen == pixels
-            if isinstance(expected, list):
-                # Each in turn, the ones before the last while it is still to come.
-                for pixels in expected[:-1]:
-                    self.assertTrue(wait_for(lambda: shows_expected(pixels), timeout=30),
-                                    f"never showed {pixels}, only {seen}")
-                expected = expected[-1]
-            wait_for(lambda: shows_expected(expected), timeout=30)
-            self.x.key(window, "Escape")
-            out, err = program.communicate(timeout=10)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.communicate()
-        self.assertEqual(program.returncode, 0)
+        # A frame drawn before the program has taken its new size is grey at the centre;
+        # the corner is red until a frame at full size is swapped.
+        seen, out, err = self.run_and_watch([], self.folder, lambda shot: (shot.pixel(*CENTRE), shot.pixel(*CORNER)),
+                                            expected, extra_env=env)
         self.assertEqual(out, "")
         return seen + (err.splitlines(),)
 

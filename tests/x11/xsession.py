@@ -360,6 +360,19 @@ class XSession:
                                              capture_output=True, timeout=30, check=True).stdout)
 
 
+def bmp24(width, height, pixel):
+    """A bottom-up 24-bit BMP whose pixel (x, y) is pixel(x, y), an (r, g, b); pixel may
+    be one (r, g, b) for the whole picture."""
+    stride = (width * 3 + 3) // 4 * 4
+    if callable(pixel):
+        rows = b"".join(
+            b"".join(bytes(pixel(x, y)[::-1]) for x in range(width)).ljust(stride, b"\0") for y in range(height))
+    else:
+        rows = (bytes(pixel[::-1]) * width).ljust(stride, b"\0") * height
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 54) + header + rows
+
+
 class SessionTestCase(unittest.TestCase):
     """Tests that share one X session, under the class's window manager."""
 
@@ -370,6 +383,35 @@ class SessionTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = XSession(cls.window_manager, cls.screen)
+
+    def run_and_watch(self, arguments, cwd, measure, expected, extra_env=None):
+        """Starts the program in cwd, waits for it to cover the screen and for
+        measure(screenshot) to give expected (a list: each in turn, those before the last
+        required), then ends it with Esc. Returns (what measure gave last, stdout, stderr)
+        once it has ended with status 0."""
+        program = self.x.launch(PROGRAM, *arguments, cwd=cwd, extra_env=extra_env)
+        seen = None
+
+        def shows(wanted):
+            nonlocal seen
+            seen = measure(self.x.screenshot())
+            return seen == wanted
+        try:
+            window = self.x.find_window()
+            self.assertIsNotNone(window, "the program's window never appeared")
+            self.assertTrue(wait_for(lambda: self.x.client_geometry(window) == FULL_SCREEN), "never went full screen")
+            looks = expected if isinstance(expected, list) else [expected]
+            for wanted in looks[:-1]:
+                self.assertTrue(wait_for(lambda: shows(wanted), timeout=30), f"never showed {wanted}, only {seen}")
+            wait_for(lambda: shows(looks[-1]), timeout=30)
+            self.x.key(window, "Escape")
+            out, err = program.communicate(timeout=10)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.communicate()
+        self.assertEqual(program.returncode, 0, err)
+        return seen, out, err
 
     @classmethod
     def tearDownClass(cls):
