@@ -9,6 +9,11 @@
 
 namespace pixel_paths {
 
+void pickChannelPortable(const unsigned char* pixels, int channel, unsigned char* out, size_t count) {
+  pixels += channel;
+  for (size_t i = 0; i < count; i++, pixels += 3) out[i] = *pixels;
+}
+
 void composeRunPortable(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
                         size_t count) {
   for (size_t i = 0; i < count; i++, rgb += 3, alphaRgb += 3, rgba += 4) {
@@ -122,6 +127,12 @@ void palettePairsToRgb(const unsigned char* indices, const uint64_t* pairs, unsi
   size_t done = 0;
   if (haveSsse3()) done = palettePairsToRgbSsse3(indices, pairs, rgb, count);
   palettePairsToRgbPortable(indices + done, pairs, rgb + done * 3, count - done);
+}
+
+void pickChannel(const unsigned char* pixels, int channel, unsigned char* out, size_t count) {
+  size_t done = 0;
+  if (haveSsse3()) done = pickChannelSsse3(pixels, channel, out, count);
+  pickChannelPortable(pixels + done * 3, channel, out + done, count - done);
 }
 
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count) {

@@ -26,6 +26,10 @@ constexpr size_t kPalettePairs = 256 * 256;
 void makePalettePairs(const unsigned char* palette, uint64_t* pairs);
 void palettePairsToRgb(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb, size_t count);
 
+// Writes count bytes: byte channel (0, 1 or 2) of each of count 3-byte pixels, as
+// the red of R,G,B (0) or of B,G,R (2) for an alpha picture.
+void pickChannel(const unsigned char* pixels, int channel, unsigned char* out, size_t count);
+
 // Writes count pixels of 4 bytes R,G,B,A: R,G,B from the 3-byte pixels of
 // rgb and A from the first (red) byte of the 3-byte pixels of alphaRgb.
 void composeRun(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba, size_t count);

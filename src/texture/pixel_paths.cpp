@@ -191,6 +191,27 @@ __attribute__((target("ssse3"))) size_t bgrToRgbSsse3(const unsigned char* bgr, 
 }
 
 // Returns how many pixels it did: a multiple of 16.
+__attribute__((target("ssse3"))) size_t pickChannelSsse3(const unsigned char* pixels, int channel,
+                                                         unsigned char* out, size_t count) {
+  // Output byte i is input byte 3i + channel, found in one of the three input vectors.
+  alignas(16) char take[3][16];
+  for (int i = 0; i < 16; i++) {
+    int at = 3 * i + channel;
+    for (int v = 0; v < 3; v++) take[v][i] = at / 16 == v ? static_cast<char>(at % 16) : Z;
+  }
+  const __m128i take0 = _mm_load_si128(reinterpret_cast<const __m128i*>(take[0]));
+  const __m128i take1 = _mm_load_si128(reinterpret_cast<const __m128i*>(take[1]));
+  const __m128i take2 = _mm_load_si128(reinterpret_cast<const __m128i*>(take[2]));
+  size_t done = 0;
+  for (; done + 16 <= count; done += 16, pixels += 48, out += 16) {
+    __m128i picked =
+        _mm_or_si128(_mm_shuffle_epi8(load(pixels), take0), _mm_shuffle_epi8(load(pixels + 16), take1));
+    store(out, _mm_or_si128(picked, _mm_shuffle_epi8(load(pixels + 32), take2)));
+  }
+  return done;
+}
+
+// Returns how many pixels it did: a multiple of 16.
 __attribute__((target("ssse3"))) size_t bgrxToRgbSsse3(const unsigned char* bgrx, unsigned char* rgb,
                                                        size_t count) {
   const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z);
@@ -373,6 +394,7 @@ size_t bgrxToRgbSsse3(const unsigned char*, unsigned char*, size_t) { return 0; 
 size_t bgrxToRgbAvx2(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t paletteToRgbSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t palettePairsToRgbSsse3(const unsigned char*, const uint64_t*, unsigned char*, size_t) { return 0; }
+size_t pickChannelSsse3(const unsigned char*, int, unsigned char*, size_t) { return 0; }
 size_t composeRunSsse3(const unsigned char*, const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t composeOpaqueRunSsse3(const unsigned char*, unsigned char*, size_t) { return 0; }
 size_t addBytesAvx2(const unsigned char*, uint16_t*, size_t) { return 0; }

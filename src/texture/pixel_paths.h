@@ -33,6 +33,8 @@ void palettePairsToRgbPortable(const unsigned char* indices, const uint64_t* pai
                                size_t count);
 size_t palettePairsToRgbSsse3(const unsigned char* indices, const uint64_t* pairs, unsigned char* rgb,
                               size_t count);
+void pickChannelPortable(const unsigned char* pixels, int channel, unsigned char* out, size_t count);
+size_t pickChannelSsse3(const unsigned char* pixels, int channel, unsigned char* out, size_t count);
 void composeRunPortable(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,
                         size_t count);
 size_t composeRunSsse3(const unsigned char* rgb, const unsigned char* alphaRgb, unsigned char* rgba,

@@ -95,25 +95,24 @@ class Composer {
                                         [this](int y) { return alphaPlace(y); }, 1);
   }
 
-  // Alpha row y: rgb, or all black where rgb is null.
-  void alphaRow(int y, const unsigned char* rgb) {
+  // Alpha row y: 3-byte pixels with their red at byte redAt (0 for R,G,B, 2 for B,G,R as
+  // stored), or all black where pixels is null.
+  void alphaRow(int y, const unsigned char* pixels, int redAt) {
     if (y >= colorHeight_) return;
-    size_t reach = static_cast<size_t>(alphaWidth_);
-    if (!scaled_) {
-      unsigned char* out = alphaPlace(y);
-      if (!out) return;
-      for (size_t x = 0; x < reach; x++) out[x] = rgb ? rgb[x * 3] : 0;
-      std::memset(out + reach, 255, static_cast<size_t>(width_) - reach);
-      return;
-    }
-    if (!rgb && alphaWidth_ == colorWidth_) {
+    if (scaled_ && !pixels && alphaWidth_ == colorWidth_) {
       alphaFilter_.addUniformRow(0);
       return;
     }
-    unsigned char* frame = frame_.get();
-    for (size_t x = 0; x < reach; x++) frame[x] = rgb ? rgb[x * 3] : 0;
-    std::memset(frame + reach, 255, static_cast<size_t>(colorWidth_) - reach);
-    alphaFilter_.addRow(frame);
+    // As large as the texture, the row is its A; else it is averaged down with the rest.
+    unsigned char* out = scaled_ ? frame_.get() : alphaPlace(y);
+    size_t reach = static_cast<size_t>(alphaWidth_);
+    if (pixels) {
+      pickChannel(pixels, redAt, out, reach);
+    } else {
+      std::memset(out, 0, reach);
+    }
+    std::memset(out + reach, 255, static_cast<size_t>(colorWidth_) - reach);
+    if (scaled_) alphaFilter_.addRow(out);
   }
 
   // An alpha picture that could not be read after all: opaque throughout.
@@ -284,8 +283,13 @@ class AlphaRows : public PictureRows {
     return composer_.startAlpha(shape.width, shape.height) ? nullptr : kOutOfMemory;
   }
   unsigned char* rowSpace(int) override { return composer_.alphaSpace(); }
-  void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace()); }
-  void blackRow(int y) override { composer_.alphaRow(y, nullptr); }
+  void rowDone(int y) override { composer_.alphaRow(y, composer_.alphaSpace(), 0); }
+  void blackRow(int y) override { composer_.alphaRow(y, nullptr, 0); }
+  // Only the red is wanted: taken from the row as stored, the row is never turned to R,G,B.
+  bool storedRow(int y, const unsigned char* bgr) override {
+    composer_.alphaRow(y, bgr, 2);
+    return true;
+  }
 
  private:
   Composer& composer_;

@@ -72,11 +72,12 @@ std::unique_ptr<unsigned char[]> placed(const std::vector<unsigned char>& bytes,
   return block;
 }
 
-// One conversion of input pixels to R,G,B, through each of its paths.
+// One conversion of input pixels to R,G,B (or one byte each), through each of its paths.
 struct Conversion {
   const char* name;
   std::vector<unsigned char> (*expected)(const std::vector<unsigned char>& input, size_t count);
   size_t inputBytesPerPixel;
+  size_t outputBytesPerPixel;
   void (*entry)(const unsigned char* input, unsigned char* rgb, size_t count);
   void (*portable)(const unsigned char* input, unsigned char* rgb, size_t count);
   size_t (*ssse3)(const unsigned char* input, unsigned char* rgb, size_t count);
@@ -127,12 +128,34 @@ std::vector<unsigned char> paletteExpected(const std::vector<unsigned char>& ind
   return rgb;
 }
 
+template <int channel>
+std::vector<unsigned char> channelExpected(const std::vector<unsigned char>& pixels, size_t count) {
+  std::vector<unsigned char> out;
+  for (size_t i = 0; i < count; i++) out.push_back(pixels[i * 3 + channel]);
+  return out;
+}
+
+template <int channel>
+void pickChannelEntry(const unsigned char* in, unsigned char* out, size_t n) {
+  pickChannel(in, channel, out, n);
+}
+
+template <int channel>
+void pickChannelPortable(const unsigned char* in, unsigned char* out, size_t n) {
+  pixel_paths::pickChannelPortable(in, channel, out, n);
+}
+
+template <int channel>
+size_t pickChannelSsse3(const unsigned char* in, unsigned char* out, size_t n) {
+  return pixel_paths::pickChannelSsse3(in, channel, out, n);
+}
+
 const Conversion kConversions[] = {
-    {"bgrToRgb", bgrExpected, 3, bgrToRgb, pixel_paths::bgrToRgbPortable, pixel_paths::bgrToRgbSsse3,
+    {"bgrToRgb", bgrExpected, 3, 3, bgrToRgb, pixel_paths::bgrToRgbPortable, pixel_paths::bgrToRgbSsse3,
      pixel_paths::bgrToRgbAvx2, pixel_paths::bgrToRgbAvx512},
-    {"bgrxToRgb", bgrxExpected, 4, bgrxToRgb, pixel_paths::bgrxToRgbPortable, pixel_paths::bgrxToRgbSsse3,
+    {"bgrxToRgb", bgrxExpected, 4, 3, bgrxToRgb, pixel_paths::bgrxToRgbPortable, pixel_paths::bgrxToRgbSsse3,
      pixel_paths::bgrxToRgbAvx2, nullptr},
-    {"paletteToRgb", paletteExpected, 1,
+    {"paletteToRgb", paletteExpected, 1, 3,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        paletteToRgb(in, testPalette().data(), rgb, n);
      },
@@ -143,7 +166,7 @@ const Conversion kConversions[] = {
        return pixel_paths::paletteToRgbSsse3(in, testPalette().data(), rgb, n);
      },
      nullptr, nullptr},
-    {"palettePairsToRgb", paletteExpected, 1,
+    {"palettePairsToRgb", paletteExpected, 1, 3,
      [](const unsigned char* in, unsigned char* rgb, size_t n) {
        palettePairsToRgb(in, testPairs(), rgb, n);
      },
@@ -154,49 +177,56 @@ const Conversion kConversions[] = {
        return pixel_paths::palettePairsToRgbSsse3(in, testPairs(), rgb, n);
      },
      nullptr, nullptr},
+    {"pickChannel 0", channelExpected<0>, 3, 1, pickChannelEntry<0>, pickChannelPortable<0>,
+     pickChannelSsse3<0>, nullptr, nullptr},
+    {"pickChannel 1", channelExpected<1>, 3, 1, pickChannelEntry<1>, pickChannelPortable<1>,
+     pickChannelSsse3<1>, nullptr, nullptr},
+    {"pickChannel 2", channelExpected<2>, 3, 1, pickChannelEntry<2>, pickChannelPortable<2>,
+     pickChannelSsse3<2>, nullptr, nullptr},
 };
 
-TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameRgb) {
+TEST(PixelRuns, EveryPathOfEachConversionGivesTheSameOutput) {
   for (const Conversion& c : kConversions) {
     for (size_t count = 0; count <= kMaxCount; count++) {
       std::vector<unsigned char> input = varied(count * c.inputBytesPerPixel, static_cast<unsigned>(count));
       std::vector<unsigned char> expected = c.expected(input, count);
+      size_t outBytes = count * c.outputBytesPerPixel;
       for (size_t offset = 0; offset <= kMaxOffset; offset++) {
         SCOPED_TRACE(testing::Message() << c.name << " count " << count << " offset " << offset);
         std::unique_ptr<unsigned char[]> in = placed(input, offset);
-        Output entry(offset, count * 3), portable(offset, count * 3);
+        Output entry(offset, outBytes), portable(offset, outBytes);
         c.entry(in.get() + offset, entry.at(), count);
         c.portable(in.get() + offset, portable.at(), count);
-        EXPECT_EQ(entry.bytes(count * 3), expected);
-        EXPECT_EQ(portable.bytes(count * 3), expected);
-        EXPECT_TRUE(entry.guardsIntact(count * 3) && portable.guardsIntact(count * 3));
+        EXPECT_EQ(entry.bytes(outBytes), expected);
+        EXPECT_EQ(portable.bytes(outBytes), expected);
+        EXPECT_TRUE(entry.guardsIntact(outBytes) && portable.guardsIntact(outBytes));
         if (pixel_paths::haveSsse3()) {
           // Whole steps of 16, and the rest left alone.
-          Output vector(offset, count * 3);
+          Output vector(offset, outBytes);
           size_t done = c.ssse3(in.get() + offset, vector.at(), count);
           EXPECT_EQ(done, count / 16 * 16);
-          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
-          want.resize(count * 3, kGuard);
-          EXPECT_EQ(vector.bytes(count * 3), want);
-          EXPECT_TRUE(vector.guardsIntact(count * 3));
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * c.outputBytesPerPixel);
+          want.resize(outBytes, kGuard);
+          EXPECT_EQ(vector.bytes(outBytes), want);
+          EXPECT_TRUE(vector.guardsIntact(outBytes));
         }
         if (c.avx2 && pixel_paths::haveAvx2()) {
-          Output vector(offset, count * 3);
+          Output vector(offset, outBytes);
           size_t done = c.avx2(in.get() + offset, vector.at(), count);
           EXPECT_LT(count - done, pixel_paths::kAvx2Leaves);
-          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
-          want.resize(count * 3, kGuard);
-          EXPECT_EQ(vector.bytes(count * 3), want);
-          EXPECT_TRUE(vector.guardsIntact(count * 3));
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * c.outputBytesPerPixel);
+          want.resize(outBytes, kGuard);
+          EXPECT_EQ(vector.bytes(outBytes), want);
+          EXPECT_TRUE(vector.guardsIntact(outBytes));
         }
         if (c.avx512 && pixel_paths::haveAvx512()) {
-          Output vector(offset, count * 3);
+          Output vector(offset, outBytes);
           size_t done = c.avx512(in.get() + offset, vector.at(), count);
           EXPECT_LT(count - done, pixel_paths::kAvx512Leaves);
-          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * 3);
-          want.resize(count * 3, kGuard);
-          EXPECT_EQ(vector.bytes(count * 3), want);
-          EXPECT_TRUE(vector.guardsIntact(count * 3));
+          std::vector<unsigned char> want(expected.begin(), expected.begin() + done * c.outputBytesPerPixel);
+          want.resize(outBytes, kGuard);
+          EXPECT_EQ(vector.bytes(outBytes), want);
+          EXPECT_TRUE(vector.guardsIntact(outBytes));
         }
       }
     }
