@@ -103,8 +103,10 @@ TEST(FrameAllocation, AHundredFramesAllocateNothingOfTheirOwn) {
 // The counting itself works: an allocation made here is seen as the program's.
 TEST(FrameAllocation, CountsAnAllocationOfOurOwn) {
   long own = ownAllocations;
-  void* block = malloc(16);
-  int* value = new int(1);
+  // Kept in volatile pointers: a pair the compiler can see the end of is one it may
+  // leave out, and clang does.
+  void* volatile block = malloc(16);
+  int* volatile value = new int(1);
   EXPECT_EQ(ownAllocations - own, 2);
   free(block);
   delete value;
