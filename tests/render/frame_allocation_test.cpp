@@ -138,8 +138,8 @@ TEST(FrameAllocation, CountsAnAllocationOfOurOwn) {
 }
 
 struct Loaded {
-  bool ended = false;   // poll said the build had ended
-  bool again = false;   // and said so again at the next poll
+  bool ended = false;  // poll said the build had ended
+  bool again = false;  // and said so again at the next poll
   GLuint texture = 0;
   std::string printed;  // on stderr
 };
@@ -153,7 +153,8 @@ Loaded loadRefusing(const std::string& color, const std::string& alpha, long ref
   refusal = Refusal{true, 0, refuseAt, false};
   loader.start(color.c_str(), alpha.c_str(), TextureLimits{4096, false});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!loaded.ended && std::chrono::steady_clock::now() < deadline) loaded.ended = loader.poll(loaded.texture, 10);
+  while (!loaded.ended && std::chrono::steady_clock::now() < deadline)
+    loaded.ended = loader.poll(loaded.texture, 10);
   GLuint next = 0;
   loaded.again = loader.poll(next, 0);
   refusal.armed = false;
