@@ -5,14 +5,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "texture/composite_texture.h"
+#include "texture/read_failure.h"
 #include "texture/texture_build.h"
 
 class TextureLoader {
  public:
   TextureLoader();
   ~TextureLoader();
+  TextureLoader(const TextureLoader&) = delete;
+  TextureLoader& operator=(const TextureLoader&) = delete;
   // Starts building from the two files (names that outlive the build) within limits;
   // a build still under way is given up.
   void start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
@@ -30,9 +34,25 @@ class TextureLoader {
 
  private:
   struct Job;
+  // A start with no memory for its job: the build ends there, with the line a build
+  // gives for it, and the next poll hands over no texture.
+  void refuseStart(const char* colorFile) {
+    if (colorFile) printReadFailure(colorFile, kOutOfMemory);
+    upload_.reset();
+    facts_ = BuildFacts();
+    refused_ = true;
+  }
+  bool handOverRefusal(GLuint& texture) {
+    if (!refused_) return false;
+    refused_ = false;
+    texture = 0;
+    return true;
+  }
+
   std::shared_ptr<Job> job_;
-  std::unique_ptr<TextureUpload> upload_;
+  std::optional<TextureUpload> upload_;  // no allocation of its own to fail
   BuildFacts facts_;
+  bool refused_ = false;
 };
 
 // A TextureLoader run to its end: the texture the program shows for the two files on a

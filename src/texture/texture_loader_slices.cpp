@@ -26,13 +26,14 @@ TextureLoader::~TextureLoader() = default;
 void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
                           NamedPictures named) {
   job_.reset();
-  upload_.reset(new TextureUpload);
-  job_ = std::make_shared<Job>(*upload_);
+  refused_ = false;
+  upload_.emplace();
+  if (ranOutOfMemory([&] { job_ = std::make_shared<Job>(*upload_); })) return refuseStart(colorFile);
   job_->build.start(colorFile, alphaFile, limits, *job_, named);
 }
 
 bool TextureLoader::poll(GLuint& texture, int waitMs) {
-  if (!job_) return false;
+  if (!job_) return handOverRefusal(texture);
   // With nothing else to do before the first frame, reading is the waiting.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   bool more = true;

@@ -59,6 +59,7 @@ struct TextureLoader::Job : TextureBuild::Sink {
   std::condition_variable changed, room;
   int width = 0, height = 0;  // 0 until the colour picture's header is read
   std::deque<TextureStrip> strips;
+  std::deque<TextureStrip> taken;  // the GL's thread's, swapped with strips: polls allocate nothing
   size_t queuedBytes = 0;
   bool glTakes = false;  // the GL's thread has begun taking strips
   size_t mostQueued() const { return glTakes ? kQueueBytes : kQueueBytesBeforeTheGL; }
@@ -75,8 +76,11 @@ TextureLoader::~TextureLoader() {
 void TextureLoader::start(const char* colorFile, const char* alphaFile, const TextureLimits& limits,
                           NamedPictures named) {
   if (job_) job_->cancel();
+  job_.reset();
   upload_.reset();
-  std::shared_ptr<Job> job = std::make_shared<Job>();
+  refused_ = false;
+  std::shared_ptr<Job> job;
+  if (ranOutOfMemory([&] { job = std::make_shared<Job>(); })) return refuseStart(colorFile);
   job_ = job;
   // TextureBuild answers every failure of its own (one line, no texture); nothing
   // it does throws past it.
@@ -100,10 +104,10 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
 }
 
 bool TextureLoader::poll(GLuint& texture, int waitMs) {
-  if (!job_) return false;
+  if (!job_) return handOverRefusal(texture);
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  std::deque<TextureStrip>& ready = job_->taken;
   for (;;) {
-    std::deque<TextureStrip> ready;
     int width, height;
     bool done, built;
     {
@@ -119,7 +123,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
       if (done) facts_ = job_->facts;
     }
     if (width != 0 && !upload_) {
-      upload_.reset(new TextureUpload);
+      upload_.emplace();
       upload_->begin(width, height);
     } else if (!ready.empty()) {
       upload_->bind();
