@@ -12,8 +12,9 @@
 class TextureUpload {
  public:
   ~TextureUpload();
-  // Makes the texture's storage, and binds it.
-  void begin(int width, int height);
+  // Makes the texture's storage, and binds it. Where the GL has no memory for it: false,
+  // nothing made, and the one line of a picture that fails, naming fileName.
+  bool begin(int width, int height, const char* fileName);
   // Binds the texture again, for strips after something else was bound.
   void bind();
   // Fills rows of the texture, which must be bound (begin, or bind since).

@@ -23,8 +23,9 @@ class TextureLoader {
              NamedPictures named = {});
   // Hands the GL what has been built since, waiting up to waitMs for the rest. Once
   // the build has ended: true, once, with the new texture's name in texture, bound (0
-  // if the colour picture did not load: nothing bound anew). Until then false, with
-  // the texture being built perhaps bound. Needs the GL context current.
+  // if the colour picture did not load or the GL had no room for it: nothing bound
+  // anew, and facts() tell no texture). Until then false, with the texture being
+  // built perhaps bound. Needs the GL context current.
   bool poll(GLuint& texture, int waitMs);
   // What the last build that ended found of its pictures.
   const BuildFacts& facts() const { return facts_; }
@@ -50,6 +51,7 @@ class TextureLoader {
   }
 
   std::shared_ptr<Job> job_;
+  const char* colorFile_ = nullptr;      // named in the line of a texture the GL refuses
   std::optional<TextureUpload> upload_;  // no allocation of its own to fail
   BuildFacts facts_;
   bool refused_ = false;

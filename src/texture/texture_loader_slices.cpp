@@ -13,10 +13,13 @@ constexpr int kPiecesPerFrame = 8;
 }  // namespace
 
 struct TextureLoader::Job : TextureBuild::Sink {
-  explicit Job(TextureUpload& upload) : upload(upload) {}
-  void size(int width, int height) override { upload.begin(width, height); }
+  Job(TextureUpload& upload, const char* colorFile) : upload(upload), colorFile(colorFile) {}
+  // Refused by the GL, the reading has nothing left to read for.
+  void size(int width, int height) override { refused = !upload.begin(width, height, colorFile); }
   void strip(TextureStrip strip) override { upload.strip(strip); }
   TextureUpload& upload;
+  const char* colorFile;
+  bool refused = false;
   TextureBuild build;
 };
 
@@ -27,8 +30,10 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
                           NamedPictures named) {
   job_.reset();
   refused_ = false;
+  colorFile_ = colorFile;
   upload_.emplace();
-  if (ranOutOfMemory([&] { job_ = std::make_shared<Job>(*upload_); })) return refuseStart(colorFile);
+  if (ranOutOfMemory([&] { job_ = std::make_shared<Job>(*upload_, colorFile_); }))
+    return refuseStart(colorFile);
   job_->build.start(colorFile, alphaFile, limits, *job_, named);
 }
 
@@ -39,10 +44,11 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
   bool more = true;
   upload_->bind();
   for (int i = 0; more && (i < kPiecesPerFrame || std::chrono::steady_clock::now() < until); i++)
-    more = job_->build.step();
+    more = job_->build.step() && !job_->refused;
   if (more) return false;
   texture = upload_->finish(job_->build.built());
   facts_ = job_->build.facts();
+  if (texture == 0) facts_.textureWidth = facts_.textureHeight = 0;
   job_.reset();
   upload_.reset();
   return true;

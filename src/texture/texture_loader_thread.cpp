@@ -79,6 +79,7 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
   job_.reset();
   upload_.reset();
   refused_ = false;
+  colorFile_ = colorFile;
   std::shared_ptr<Job> job;
   if (ranOutOfMemory([&] { job = std::make_shared<Job>(); })) return refuseStart(colorFile);
   job_ = job;
@@ -124,7 +125,8 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     }
     if (width != 0 && !upload_) {
       upload_.emplace();
-      upload_->begin(width, height);
+      // Refused by the GL, the reading has nothing left to read for.
+      if (!upload_->begin(width, height, colorFile_)) job_->cancel();
     } else if (!ready.empty()) {
       upload_->bind();
     }
@@ -132,6 +134,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     for (; !ready.empty(); ready.pop_front()) upload_->strip(ready.front());
     if (done) {
       texture = upload_ ? upload_->finish(built) : 0;
+      if (texture == 0) facts_.textureWidth = facts_.textureHeight = 0;
       upload_.reset();
       job_.reset();
       return true;

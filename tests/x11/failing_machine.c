@@ -4,8 +4,11 @@
  * every other allocation, the GL's included, succeeds. Once it has refused one, it
  * creates the file TUMBLE_FAILED_FILE, so that a test knows the count reached it.
  * TUMBLE_NO_STD_THREADS set: no std::thread can start (pthread_create says EAGAIN, as
- * where a process has reached its limit); the GL's own threads start as ever. Not for
- * sanitized programs, whose runtime owns malloc and starts every thread itself. */
+ * where a process has reached its limit); the GL's own threads start as ever.
+ * TUMBLE_GL_REFUSES_TEXTURES set: the GL has no memory for a texture's storage (a
+ * glTexImage2D of GL_TEXTURE_2D makes nothing, and the next glGetError says
+ * GL_OUT_OF_MEMORY); what the proxy texture answers is the GL's own. Not for sanitized
+ * programs, whose runtime owns malloc and starts every thread itself. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -69,4 +72,31 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   int result = real(thread, attributes, marked, begin);
   if (result != 0) __libc_free(begin);
   return result;
+}
+
+enum { kTexture2d = 0x0DE1, kOutOfMemory = 0x0505 };
+static int textureRefused;
+
+void glTexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                  unsigned format, unsigned type, const void* pixels) {
+  static void (*real)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+  const char* refuse = getenv("TUMBLE_GL_REFUSES_TEXTURES");
+  if (refuse && *refuse && target == kTexture2d) {
+    textureRefused = 1;
+    return;
+  }
+  if (!real)
+    real = (void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*))dlsym(
+        RTLD_NEXT, "glTexImage2D");
+  real(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+unsigned glGetError(void) {
+  static unsigned (*real)(void);
+  if (textureRefused) {
+    textureRefused = 0;
+    return kOutOfMemory;
+  }
+  if (!real) real = (unsigned (*)(void))dlsym(RTLD_NEXT, "glGetError");
+  return real();
 }

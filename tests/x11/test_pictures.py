@@ -152,6 +152,16 @@ class PicturesTest(SessionTestCase):
         seen = self.run_and_look((WHITE, GREY), env=env)
         self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: cannot start a thread to read it"]))
 
+    # The GL with no memory for the texture: the squares stay white, one line says so,
+    # and the program answers Esc.
+    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
+    def test_no_memory_in_the_gl_for_the_texture_gives_white_squares_and_one_line(self):
+        self.put("1024.bmp", sample="1024.bmp")
+        self.put("1024a.bmp", sample="1024a.bmp")
+        env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_GL_REFUSES_TEXTURES": "1"}
+        seen = self.run_and_look((WHITE, GREY), env=env)
+        self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: the GL has no memory for its texture"]))
+
     # Each allocation of the reading thread refused in turn, over the whole reading of a
     # small pair: never a crash, one line naming the file, and the program answers Esc.
     @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
