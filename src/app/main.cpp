@@ -9,11 +9,13 @@
 #include "app/frame_loop.h"
 #include "app/utf8_arguments.h"
 #include "app/window_system.h"
+#include "texture/read_failure.h"
 
 #include "app/glut.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 DemoApp* theApp;
 
@@ -51,34 +53,43 @@ void onIgnoredEvent(int, int) {}
 void onFrame() { theApp->tick(); }
 
 int main(int argc, char** argv) {
-  useUtf8Arguments(&argc, &argv);
-  // Answered before the toolkit starts, which would open a display first.
-  CommandLine line = readCommandLine(&argc, argv);
-  switch (line.action) {
-    case ProgramAction::showHelp:
-      printUsage(stdout);
-      return 0;
-    case ProgramAction::showVersion:
-      printVersion(stdout);
-      return 0;
-    case ProgramAction::run:
-      break;
+  CommandLine line;
+  // Memory refused before the toolkit starts (std::bad_alloc from a name's copy, say)
+  // ends the start as its other faults do, in one line; from the toolkit on, what could
+  // throw runs inside its C frames, which no exception is to cross.
+  try {
+    useUtf8Arguments(&argc, &argv);
+    // Answered before the toolkit starts, which would open a display first.
+    line = readCommandLine(&argc, argv);
+    switch (line.action) {
+      case ProgramAction::showHelp:
+        printUsage(stdout);
+        return 0;
+      case ProgramAction::showVersion:
+        printVersion(stdout);
+        return 0;
+      case ProgramAction::run:
+        break;
+    }
+
+    printGeometryRefusal(stderr, line);
+    printSurplusName(stderr, line);
+    if (!beforeToolkitInit(line.display, line.indirect)) return 1;
+
+    // The pictures' names are known before any window: they are read while the toolkit
+    // (which loads the GL's driver as it starts), the window and its GL start up.
+    theApp = new DemoApp;
+    // A picture the user named is said by the reading if it does not open; the standard
+    // ones, and the alpha picture found beside a colour one, may well be absent.
+    theApp->pictures = pictureFiles(line);
+    theApp->showInfo = line.showInfo;
+    int screenWidth = 0, screenHeight = 0;
+    screenSizeBeforeToolkit(&screenWidth, &screenHeight);
+    theApp->startReading(std::min(screenWidth, screenHeight));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tumble: %s\n", kOutOfMemory);
+    return 1;
   }
-
-  printGeometryRefusal(stderr, line);
-  printSurplusName(stderr, line);
-  if (!beforeToolkitInit(line.display, line.indirect)) return 1;
-
-  // The pictures' names are known before any window: they are read while the toolkit
-  // (which loads the GL's driver as it starts), the window and its GL start up.
-  theApp = new DemoApp;
-  // A picture the user named is said by the reading if it does not open; the standard
-  // ones, and the alpha picture found beside a colour one, may well be absent.
-  theApp->pictures = pictureFiles(line);
-  theApp->showInfo = line.showInfo;
-  int screenWidth = 0, screenHeight = 0;
-  screenSizeBeforeToolkit(&screenWidth, &screenHeight);
-  theApp->startReading(std::min(screenWidth, screenHeight));
 
   glutInit(&argc, argv);
   // Without GL nothing can be drawn: only a browser without WebGL gets here, and its

@@ -1,14 +1,16 @@
-/* failing_machine.c: preloaded into the program to make the machine fail its reading
- * thread. TUMBLE_FAIL_ALLOCATION=N: the Nth malloc, calloc or realloc made on a thread
- * std::thread started (counted from 1) returns null, as on a machine out of memory;
- * every other allocation, the GL's included, succeeds. Once it has refused one, it
- * creates the file TUMBLE_FAILED_FILE, so that a test knows the count reached it.
- * TUMBLE_NO_STD_THREADS set: no std::thread can start (pthread_create says EAGAIN, as
- * where a process has reached its limit); the GL's own threads start as ever.
- * TUMBLE_GL_REFUSES_TEXTURES set: the GL has no memory for a texture's storage (a
- * glTexImage2D of GL_TEXTURE_2D makes nothing, and the next glGetError says
- * GL_OUT_OF_MEMORY); what the proxy texture answers is the GL's own. Not for sanitized
- * programs, whose runtime owns malloc and starts every thread itself. */
+/* failing_machine.c: preloaded into the program to make the machine fail its start or
+ * its reading thread. TUMBLE_FAIL_ALLOCATION=N: the Nth malloc, calloc or realloc made
+ * on a thread std::thread started (counted from 1) returns null, as on a machine out of
+ * memory. Once it has refused one, it creates the file TUMBLE_FAILED_FILE, so that a
+ * test knows the count reached it. TUMBLE_FAIL_SIZE=N: every allocation of exactly N
+ * bytes, on any thread, returns null: given a size only the program asks for (the copy
+ * of a name that long), the start is refused. Every other allocation, the GL's
+ * included, succeeds. TUMBLE_NO_STD_THREADS set: no std::thread can start
+ * (pthread_create says EAGAIN, as where a process has reached its limit); the GL's own
+ * threads start as ever. TUMBLE_GL_REFUSES_TEXTURES set: the GL has no memory for a
+ * texture's storage (a glTexImage2D of GL_TEXTURE_2D makes nothing, and the next
+ * glGetError says GL_OUT_OF_MEMORY); what the proxy texture answers is the GL's own.
+ * Not for sanitized programs, whose runtime owns malloc and starts every thread itself. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -26,7 +28,9 @@ void __libc_free(void* block);
 static __thread int onReadingThread __attribute__((tls_model("initial-exec")));
 static long counted;
 
-static int refused(void) {
+static int refused(size_t size) {
+  const char* failSize = getenv("TUMBLE_FAIL_SIZE");
+  if (failSize && strtoull(failSize, NULL, 10) == size) return 1;
   if (!onReadingThread) return 0;
   const char* setting = getenv("TUMBLE_FAIL_ALLOCATION");
   long failAt = setting ? atol(setting) : 0;
@@ -36,9 +40,9 @@ static int refused(void) {
   return 1;
 }
 
-void* malloc(size_t size) { return refused() ? NULL : __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { return refused() ? NULL : __libc_calloc(count, size); }
-void* realloc(void* block, size_t size) { return refused() ? NULL : __libc_realloc(block, size); }
+void* malloc(size_t size) { return refused(size) ? NULL : __libc_malloc(size); }
+void* calloc(size_t count, size_t size) { return refused(count * size) ? NULL : __libc_calloc(count, size); }
+void* realloc(void* block, size_t size) { return refused(size) ? NULL : __libc_realloc(block, size); }
 void free(void* block) { __libc_free(block); }
 
 struct Start {

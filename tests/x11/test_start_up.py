@@ -1,7 +1,8 @@
-"""The real program starting where the display, the desktop or the toolkit's options are
-not what they should be: a display option the program cannot start with is said in one
-line and ends it with status 1, one it can start with starts it, and a desktop whose
-manager was killed is one with no manager."""
+"""The real program starting where the display, the desktop, the toolkit's options or the
+memory are not what they should be: a display option the program cannot start with, or
+memory refused before the window, is said in one line and ends it with status 1, an
+option it can start with starts it, and a desktop whose manager was killed is one with
+no manager."""
 
 import os
 import re
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FULL_SCREEN, PROGRAM, SAMPLES, XSession, wait_for  # noqa: E402
 
 WINDOWED = (100, 100, 640, 480)
+FAILING_MACHINE = os.environ.get("TUMBLE_FAILING_MACHINE")
 
 
 class StartUpCase(unittest.TestCase):
@@ -78,8 +80,15 @@ class OptionTest(StartUpCase):
             (["-gldebug"], None, None),
             (["-display", f"{display}.0"], None, None),
         ]
+        if FAILING_MACHINE:
+            # The copy of a name this long is the one allocation of its size: refused,
+            # it is the program's first std::bad_alloc, before any window.
+            long_name = "n" * 100_000
+            cases.append(([long_name], {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_FAIL_SIZE": str(len(long_name) + 1)},
+                          "tumble: out of memory"))
         for arguments, env, said in cases:
-            with self.subTest(arguments=arguments, env=env):
+            with self.subTest(arguments=[a if len(a) < 80 else f"{a[:8]}... ({len(a)} characters)" for a in arguments],
+                              env=env):
                 program = self.launch(*arguments, extra_env=env)
                 if said is None:
                     self.expect_starts_full_screen_and_goes_back_on_f11(program)
