@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 namespace {
@@ -451,18 +452,25 @@ void identifyWindow(Display* display, Window window) {
   }
 
   // Width, height, then the pixels, for each size; Xlib takes 32-bit items as longs.
+  // This runs inside the toolkit's window creation, which no exception may cross: with
+  // no memory for the icon, the window goes without one.
   static const std::vector<long> icon = [] {
     std::vector<long> items;
-    for (int size : windowIconSizes) {
-      items.push_back(size);
-      items.push_back(size);
-      for (uint32_t pixel : iconPixels(size)) items.push_back(static_cast<long>(pixel));
+    try {
+      for (int size : windowIconSizes) {
+        items.push_back(size);
+        items.push_back(size);
+        for (uint32_t pixel : iconPixels(size)) items.push_back(static_cast<long>(pixel));
+      }
+    } catch (const std::bad_alloc&) {
+      items.clear();
     }
     return items;
   }();
-  XChangeProperty(display, window, atoms(display).wmIcon, XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                  static_cast<int>(icon.size()));
+  if (!icon.empty()) {
+    XChangeProperty(display, window, atoms(display).wmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+  }
 
   // The class last: the server takes a client's requests in order, so whoever finds the
   // window by its class finds the rest of its identity already there.
