@@ -142,25 +142,18 @@ class PicturesTest(SessionTestCase):
         self.assertEqual(lines, ["tumble: 1024.bmp: cannot read file"])
 
 
-    # No thread for the reading (the process at its limit): the window still comes and
-    # answers Esc, the squares stay white, and one line says why.
+    # The machine failing the sample pair: no thread for the reading (the process at its
+    # limit), or a GL with no memory for the texture. The window still comes and answers
+    # Esc, the squares stay white, and one line says why.
     @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
-    def test_no_thread_for_the_reading_gives_white_squares_and_one_line(self):
+    def test_a_failing_machine_gives_white_squares_and_one_line(self):
         self.put("1024.bmp", sample="1024.bmp")
         self.put("1024a.bmp", sample="1024a.bmp")
-        env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_NO_STD_THREADS": "1"}
-        seen = self.run_and_look((WHITE, GREY), env=env)
-        self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: cannot start a thread to read it"]))
-
-    # The GL with no memory for the texture: the squares stay white, one line says so,
-    # and the program answers Esc.
-    @unittest.skipUnless(FAILING_MACHINE, "TUMBLE_FAILING_MACHINE names no shim")
-    def test_no_memory_in_the_gl_for_the_texture_gives_white_squares_and_one_line(self):
-        self.put("1024.bmp", sample="1024.bmp")
-        self.put("1024a.bmp", sample="1024a.bmp")
-        env = {"LD_PRELOAD": FAILING_MACHINE, "TUMBLE_GL_REFUSES_TEXTURES": "1"}
-        seen = self.run_and_look((WHITE, GREY), env=env)
-        self.assertEqual(seen, (WHITE, GREY, ["tumble: 1024.bmp: the GL has no memory for its texture"]))
+        for setting, line in (("TUMBLE_NO_STD_THREADS", "tumble: 1024.bmp: cannot start a thread to read it"),
+                              ("TUMBLE_GL_REFUSES_TEXTURES", "tumble: 1024.bmp: the GL has no memory for its texture")):
+            with self.subTest(setting):
+                seen = self.run_and_look((WHITE, GREY), env={"LD_PRELOAD": FAILING_MACHINE, setting: "1"})
+                self.assertEqual(seen, (WHITE, GREY, [line]))
 
     # Each allocation of the reading thread refused in turn, over the whole reading of a
     # small pair: never a crash, one line naming the file, and the program answers Esc.
