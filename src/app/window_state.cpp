@@ -226,13 +226,18 @@ WindowState::Step WindowState::followPlacement(const WindowLook& look, long long
     misread = {request.x - wanted.x, request.y - wanted.y};
     return {Phase::settled, {}};
   }
+  // The correction taken just as asked: the manager reads requests as they are, and the
+  // first miss was its own for a window it resized (jwm keeps one inside its work area),
+  // which a plain move to the place is not. The place is asked once more.
+  Frame at = frameOf(look);
+  if (!mayCorrect && at.x == request.x && at.y == request.y && (at.x != wanted.x || at.y != wanted.y))
+    return place(Phase::correcting, {wanted.x, wanted.y, wanted.width, wanted.height}, look, nowMs);
   if (!mayCorrect || !look.placementMayMiss || (asked && keptByManagerOrToolkit(look))) return {Phase::settled, {}};
   // Sized as asked with the client left where it was: the position was dropped, not
   // misread (icewm, asked to place a window it never saw windowed), and is asked again.
   bool clientStayed = look.clientX == beforeRequest.clientX && look.clientY == beforeRequest.clientY;
   if (clientStayed && !sameFrame(frameOf(beforeRequest), frameOf(look)))
     return place(Phase::correcting, request, look, nowMs);
-  Frame at = frameOf(look);
   return place(Phase::correcting,
                {request.x + wanted.x - at.x, request.y + wanted.y - at.y, wanted.width, wanted.height}, look, nowMs);
 }

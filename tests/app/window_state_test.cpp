@@ -251,6 +251,16 @@ const Situation situations[] = {
                    {990, 0, managed(98, 80), Phase::placing, nothing, awaits},
                    {10, 0, managed(98, 80), Phase::correcting, place(102, 120), awaits},
                    {10, 0, managed(100, 100), Phase::settled, nothing, noAnswerDue}})},
+    {"jwm keeps a window it resizes inside its work area but takes a move as asked: the correction "
+     "taken as asked, the place asked once more",
+     afterLeaving({{10, 0, managed(100, 60), Phase::landing, nothing, noAnswerDue},
+                   {250, 0, managed(100, 60), Phase::placing, place(100, 100), awaits},
+                   // Moved up into the work area: answered once it has been still a while.
+                   {10, 0, managed(100, 88), Phase::placing, nothing, noAnswerDue},
+                   {250, 0, managed(100, 88), Phase::correcting, place(100, 112), awaits},
+                   {10, 0, managed(100, 112), Phase::correcting, nothing, noAnswerDue},
+                   {250, 0, managed(100, 112), Phase::correcting, place(100, 100), awaits},
+                   {10, 0, managed(100, 100), Phase::settled, nothing, noAnswerDue}})},
     {"i3's tile ignores the request: asked twice, then left there",
      afterLeaving({{10, 0, managed(36, 36), Phase::landing, nothing, noAnswerDue},
                    {250, 0, managed(36, 36), Phase::placing, place(100, 100), awaits},
