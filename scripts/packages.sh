@@ -47,7 +47,7 @@ XVFB_PACKAGES=(python3 xvfb x11-utils x11-apps xdotool)
 # What the whole suite takes besides: the sanitizer build, GoogleTest, valgrind, the
 # window managers the window tests run under and the tools that drive them.
 TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev valgrind wmctrl dbus x11-xserver-utils
-  openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland awesome icewm)
+  openbox fluxbox xfwm4 metacity twm i3-wm weston xwayland awesome icewm jwm pekwm)
 # The Windows build: the mingw-w64 cross compiler, and Wine to run what it makes.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev)
 # The benchmarks (a window manager and wmctrl for the window nobody sees).

@@ -153,6 +153,8 @@ class XSession:
             "awesome_floating": ["awesome", "-c", self._awesome_config("floating")],
             "awesome_tiled": ["awesome", "-c", self._awesome_config("tile")],
             "icewm": ["icewm"],
+            # Their own configurations: jwm's with its tray along the bottom, pekwm's
+            # copied into the home as it first starts.
             "jwm": ["jwm"],
             "pekwm": ["pekwm"],
         }[name]
