@@ -51,7 +51,6 @@ class TextureLoader {
   }
 
   std::shared_ptr<Job> job_;
-  const char* colorFile_ = nullptr;      // named in the line of a texture the GL refuses
   std::optional<TextureUpload> upload_;  // no allocation of its own to fail
   BuildFacts facts_;
   bool refused_ = false;

@@ -30,9 +30,8 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
                           NamedPictures named) {
   job_.reset();
   refused_ = false;
-  colorFile_ = colorFile;
   upload_.emplace();
-  if (ranOutOfMemory([&] { job_ = std::make_shared<Job>(*upload_, colorFile_); }))
+  if (ranOutOfMemory([&] { job_ = std::make_shared<Job>(*upload_, colorFile); }))
     return refuseStart(colorFile);
   job_->build.start(colorFile, alphaFile, limits, *job_, named);
 }

@@ -27,6 +27,7 @@ constexpr size_t kQueueBytesBeforeTheGL = 16 * 1024 * 1024;
 }  // namespace
 
 struct TextureLoader::Job : TextureBuild::Sink {
+  explicit Job(const char* colorFile) : colorFile(colorFile) {}
   void size(int width, int height) override {
     std::lock_guard<std::mutex> lock(mutex);
     this->width = width, this->height = height;
@@ -54,6 +55,7 @@ struct TextureLoader::Job : TextureBuild::Sink {
     changed.notify_all();
   }
 
+  const char* colorFile;  // named in the line of a texture the GL refuses
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable changed, room;
@@ -79,9 +81,8 @@ void TextureLoader::start(const char* colorFile, const char* alphaFile, const Te
   job_.reset();
   upload_.reset();
   refused_ = false;
-  colorFile_ = colorFile;
   std::shared_ptr<Job> job;
-  if (ranOutOfMemory([&] { job = std::make_shared<Job>(); })) return refuseStart(colorFile);
+  if (ranOutOfMemory([&] { job = std::make_shared<Job>(colorFile); })) return refuseStart(colorFile);
   job_ = job;
   // TextureBuild answers every failure of its own (one line, no texture); nothing
   // it does throws past it.
@@ -126,7 +127,7 @@ bool TextureLoader::poll(GLuint& texture, int waitMs) {
     if (width != 0 && !upload_) {
       upload_.emplace();
       // Refused by the GL, the reading has nothing left to read for.
-      if (!upload_->begin(width, height, colorFile_)) job_->cancel();
+      if (!upload_->begin(width, height, job_->colorFile)) job_->cancel();
     } else if (!ready.empty()) {
       upload_->bind();
     }
